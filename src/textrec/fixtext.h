@@ -1,0 +1,47 @@
+// Fixed-length text fields: every name and line of the system has a declared
+// length and is padded with blanks. These helpers are the one place where that
+// padding, trimming and comparing is done.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace textrec {
+
+// The text cut or blank-padded to exactly len characters.
+std::string fit(std::string_view s, std::size_t len);
+
+// Assigns s to the field, cut or padded to the field's current length.
+void assignField(std::string& field, std::string_view s);
+
+// Length without trailing blanks (0 for an all-blank text).
+std::size_t trimLen(std::string_view s);
+
+// The text without its trailing blanks.
+std::string_view trimmed(std::string_view s);
+
+// The text without leading and trailing blanks.
+std::string_view stripped(std::string_view s);
+
+// True when the text holds nothing but blanks.
+bool isBlank(std::string_view s);
+
+// Compares as if the shorter text were padded with blanks.
+bool eqPadded(std::string_view a, std::string_view b);
+
+// Shifts the text left past its leading blanks, keeping its length; an
+// all-blank text is left as it is.
+void leftAdjust(std::string& s);
+
+// Position (1-based) of the first occurrence of pat in s, 0 when absent.
+std::size_t indexOf(std::string_view s, std::string_view pat);
+
+// The 1-based columns from..to of a record, blank-padded where the record is shorter.
+std::string_view cols(std::string_view rec, std::size_t from, std::size_t to);
+
+// True when the 1-based columns from..from+text.size()-1 of rec equal text,
+// columns beyond the record counting as blanks.
+bool colsEq(std::string_view rec, std::size_t from, std::string_view text);
+
+}  // namespace textrec

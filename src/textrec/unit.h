@@ -1,0 +1,65 @@
+// The unit table: logical file numbers (LFNs) mapped to open files. LFN 5 is
+// standard input and LFN 6 standard output; both are always open. Every other
+// unit is opened by name. Output is buffered and flushed when a unit is
+// closed and when the process ends, never per record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textrec/values.h"
+
+namespace textrec {
+
+enum class OpenStatus { oldFile, unknown, newFile, scratch };
+
+struct OpenRequest {
+  OpenStatus status = OpenStatus::unknown;
+  bool formatted = true;
+  bool readOnly = false;
+};
+
+// Opens the named file on lfn (a unit still open on lfn is closed first).
+// Returns 0 or the platform's error code (errno). "OLD" needs an existing
+// file; "UNKNOWN" opens or creates it, and the first write replaces the old
+// contents; "NEW" fails on an existing file; "SCRATCH" makes an anonymous file.
+int openUnit(int lfn, std::string_view name, const OpenRequest& req);
+
+// Closes the unit, deleting its file when asked. Returns 0 or errno; closing
+// a unit that is not open is no error.
+int closeUnit(int lfn, bool deleteFile = false);
+
+// Back to the first record. Returns 0 or errno.
+int rewindUnit(int lfn);
+
+bool unitOpen(int lfn);
+
+// The name under which the unit was opened (blank for 5, 6 and closed units).
+std::string unitName(int lfn);
+
+// Answers about a named file. An open file is recognised by its identity on
+// disk (device and inode), so other spellings of its name find it too.
+struct NameInquiry {
+  bool exists = false;
+  bool open = false;
+  int lfn = -1;  // the unit it is open on, -1 when not open
+};
+// Returns 0 or errno when the file system cannot answer.
+int inquireName(std::string_view name, NameInquiry& out);
+
+// Reads the next record of the unit into line, cut or blank-padded to len
+// characters. CR LF and LF both end a record; a last line without an end is a
+// record; the rest of a line longer than len is skipped without being kept.
+RecStatus readRecord(int lfn, std::string& line, std::size_t len);
+
+// Writes one record. Returns 0 or errno.
+int writeRecord(int lfn, std::string_view rec);
+
+// LFNs of all open units (5 and 6 included), ascending.
+std::vector<int> openUnits();
+
+// Flushes every buffered output unit.
+void flushAllUnits();
+
+}  // namespace textrec
