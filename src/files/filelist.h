@@ -1,0 +1,47 @@
+// Lists of file names from list keywords, their printing, and the splitting
+// of one file name into its parts.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace files {
+
+// A table of file names: nCol columns by nRow rows of fixed-length entries.
+struct FileTable {
+  int nCol = 0;
+  int nRow = 0;
+  std::size_t len = 32;
+  std::vector<std::string> cell;
+
+  void resize(int cols, int rows, std::size_t entryLen);  // all entries blank
+  std::string& at(int col, int row);                       // 1-based
+  const std::string& at(int col, int row) const;
+};
+
+// Fills the caller's table (sized nCol x maxFil with the caller's entry length).
+void GTFILE(std::string_view keyWord, int nCol, int maxFil, int& nFil, FileTable& filnam);
+
+// Builds the table itself, as large as the list.
+void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam);
+
+struct PrfileOpts {
+  std::optional<int> lineWidth;
+  std::optional<int> nFil;
+  const FileTable* filnam = nullptr;
+};
+void PRFILE(std::string_view keyWord, std::string_view title, int nCol, const PrfileOpts& opt = {});
+
+struct FileParts {
+  std::string node, device, dir, name, ext, version;
+};
+// Splits name (left-adjusted in place); irc 0 split, 1 blank, 2 not well formed.
+void SPLITFIL(int option, std::string& name, FileParts& parts, int& irc);
+
+// Length without trailing blanks and NULs.
+int LENSIG(std::string_view text);
+
+}  // namespace files

@@ -1,0 +1,31 @@
+// Opening files on logical file numbers, the report of a failed open, and
+// questions about files and units.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// Opens filNam on lfn; ios 0 on success, else the platform's error code.
+void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::string_view form,
+            std::string_view action, std::string_view further, int& ios);
+
+// Reports a failed open (ios modulo 256 not 0) on lfnPrt (0: the console) and ends the run.
+void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_view srName);
+
+struct InquireOpts {
+  std::optional<int> lfn;
+  std::optional<std::string_view> file;
+  std::string* name = nullptr;
+  bool* exist = nullptr;
+  bool* opened = nullptr;
+  int* number = nullptr;
+};
+void INQUIRE(const InquireOpts& q);
+
+void LEFTJUST(std::string& text);
+void UPPERC(std::string& text);
+
+}  // namespace files

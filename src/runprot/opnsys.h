@@ -1,0 +1,8 @@
+// Where the program output and the error channel go.
+#pragma once
+
+namespace runprot {
+
+void OPNSYS();
+
+}  // namespace runprot
