@@ -1,0 +1,327 @@
+#include "textrec/unit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "textrec/fixtext.h"
+
+namespace textrec {
+
+namespace {
+
+// Large enough that a file is read and written in few system calls, small
+// enough that a unit never holds much: a line longer than this is read
+// through the buffer, not into memory.
+constexpr std::size_t bufSize = 64 * 1024;
+
+constexpr int stdinLfn = 5;
+constexpr int stdoutLfn = 6;
+
+struct Unit {
+  int fd = -1;
+  std::string name;  // as opened, without trailing blanks; empty for 5, 6 and scratch
+  bool readable = false;
+  bool writable = false;
+  bool standard = false;  // fd 0 or 1: never closed, never truncated
+  bool scratch = false;
+
+  // A sequential write replaces whatever follows it: the first write after
+  // the open, a rewind or a read cuts the file at the current position.
+  bool cutOnWrite = true;
+
+  std::unique_ptr<char[]> rbuf;
+  std::size_t rpos = 0;
+  std::size_t rend = 0;
+  bool atEnd = false;
+
+  std::string wbuf;
+};
+
+class UnitTable {
+ public:
+  UnitTable() {
+    // A write to a closed pipe must come back as EPIPE, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    setStandard(stdinLfn);
+    setStandard(stdoutLfn);
+  }
+  ~UnitTable() {
+    for (auto& [lfn, u] : units_) flush(u);
+  }
+
+  Unit* find(int lfn) {
+    auto it = units_.find(lfn);
+    return it == units_.end() ? nullptr : &it->second;
+  }
+  Unit& add(int lfn) {
+    units_.erase(lfn);
+    return units_[lfn];
+  }
+  void remove(int lfn) {
+    units_.erase(lfn);
+    if (lfn == stdinLfn || lfn == stdoutLfn) setStandard(lfn);
+  }
+  std::map<int, Unit>& all() { return units_; }
+
+  static int flush(Unit& u);
+
+ private:
+  void setStandard(int lfn) {
+    Unit& u = units_[lfn];
+    u.fd = lfn == stdinLfn ? 0 : 1;
+    u.readable = lfn == stdinLfn;
+    u.writable = lfn == stdoutLfn;
+    u.standard = true;
+    u.cutOnWrite = false;
+  }
+
+  std::map<int, Unit> units_;
+};
+
+UnitTable& table() {
+  static UnitTable t;
+  return t;
+}
+
+int writeAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return 0;
+}
+
+int UnitTable::flush(Unit& u) {
+  if (u.wbuf.empty()) return 0;
+  int rc = writeAll(u.fd, u.wbuf.data(), u.wbuf.size());
+  // A failed write drops its data: keeping it would only fail again and grow.
+  u.wbuf.clear();
+  return rc;
+}
+
+// Gives back the bytes read ahead, so that the file position is the position
+// after the last record handed out.
+int dropReadAhead(Unit& u) {
+  int rc = 0;
+  if (u.rend > u.rpos && !u.standard) {
+    off_t back = static_cast<off_t>(u.rend - u.rpos);
+    if (::lseek(u.fd, -back, SEEK_CUR) < 0) rc = errno;
+  }
+  u.rpos = u.rend = 0;
+  u.atEnd = false;
+  return rc;
+}
+
+// Fills the read buffer; returns the number of bytes or -1 with errno set.
+ssize_t refill(Unit& u) {
+  if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
+  for (;;) {
+    ssize_t k = ::read(u.fd, u.rbuf.get(), bufSize);
+    if (k < 0 && errno == EINTR) continue;
+    u.rpos = 0;
+    u.rend = k > 0 ? static_cast<std::size_t>(k) : 0;
+    return k;
+  }
+}
+
+int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
+  if (req.status == OpenStatus::scratch) {
+    std::error_code ec;
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "ptscanXXXXXX").string();
+    if (ec) tmpl = "/tmp/ptscanXXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return errno;
+    ::unlink(tmpl.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    u.fd = fd;
+    u.readable = u.writable = true;
+    u.scratch = true;
+    return 0;
+  }
+
+  const std::string path(name);
+  int create = 0;
+  if (req.status == OpenStatus::unknown) create = O_CREAT;
+  if (req.status == OpenStatus::newFile) create = O_CREAT | O_EXCL;
+
+  int fd = -1;
+  bool writable = false;
+  if (!req.readOnly) {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
+    writable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status != OpenStatus::newFile) {
+      // A file we may only read is still opened, for reading.
+      const int refused = errno;
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) errno = refused;
+    }
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | create, 0666);
+  }
+  if (fd < 0) return errno;
+
+  struct stat st;
+  int rc = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (rc != 0) {
+    ::close(fd);
+    return rc;
+  }
+  u.fd = fd;
+  u.name = path;
+  u.readable = true;
+  u.writable = writable;
+  return 0;
+}
+
+}  // namespace
+
+int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
+  closeUnit(lfn);
+  Unit fresh;
+  int rc = openFile(trimmed(name), req, fresh);
+  if (rc != 0) return rc;
+  table().add(lfn) = std::move(fresh);
+  return 0;
+}
+
+int closeUnit(int lfn, bool deleteFile) {
+  Unit* u = table().find(lfn);
+  if (!u) return 0;
+  int rc = UnitTable::flush(*u);
+  if (u->standard) return rc;
+  if (::close(u->fd) != 0 && rc == 0) rc = errno;
+  if (deleteFile && !u->name.empty() && ::unlink(u->name.c_str()) != 0 && rc == 0) rc = errno;
+  table().remove(lfn);
+  return rc;
+}
+
+int rewindUnit(int lfn) {
+  Unit* u = table().find(lfn);
+  if (!u) return EBADF;
+  int rc = UnitTable::flush(*u);
+  u->rpos = u->rend = 0;
+  u->atEnd = false;
+  if (::lseek(u->fd, 0, SEEK_SET) < 0 && rc == 0) rc = errno;
+  if (!u->standard) u->cutOnWrite = true;
+  return rc;
+}
+
+bool unitOpen(int lfn) { return table().find(lfn) != nullptr; }
+
+std::string unitName(int lfn) {
+  Unit* u = table().find(lfn);
+  return u ? u->name : std::string();
+}
+
+int inquireName(std::string_view name, NameInquiry& out) {
+  out = NameInquiry{};
+  const std::string path(trimmed(name));
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return errno;
+  }
+  out.exists = true;
+  for (auto& [lfn, u] : table().all()) {
+    struct stat ust;
+    if (::fstat(u.fd, &ust) == 0 && ust.st_dev == st.st_dev && ust.st_ino == st.st_ino) {
+      out.open = true;
+      out.lfn = lfn;
+      break;
+    }
+  }
+  return 0;
+}
+
+RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
+  Unit* u = table().find(lfn);
+  if (!u || !u->readable) return RecStatus::error;
+  if (!u->wbuf.empty() && UnitTable::flush(*u) != 0) return RecStatus::error;
+  u->cutOnWrite = !u->standard;
+
+  line.clear();
+  if (u->atEnd) return RecStatus::eof;
+
+  std::size_t total = 0;  // bytes of the record, kept or not
+  char last = 0;          // its last byte, for the CR of a CR LF
+  for (;;) {
+    if (u->rpos == u->rend) {
+      ssize_t k = refill(*u);
+      if (k < 0) return RecStatus::error;
+      if (k == 0) {
+        u->atEnd = true;
+        if (total == 0) return RecStatus::eof;
+        break;  // a last line without a line end
+      }
+    }
+    const char* start = u->rbuf.get() + u->rpos;
+    const std::size_t avail = u->rend - u->rpos;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    const std::size_t chunk = nl ? static_cast<std::size_t>(nl - start) : avail;
+    if (line.size() < len) line.append(start, std::min(chunk, len - line.size()));
+    if (chunk > 0) last = start[chunk - 1];
+    total += chunk;
+    if (nl) {
+      u->rpos += chunk + 1;
+      // The CR of a CR LF is still in the line unless the cut removed it.
+      if (last == '\r' && total <= len) line.pop_back();
+      break;
+    }
+    u->rpos = u->rend;
+  }
+  line.resize(len, ' ');
+  return RecStatus::ok;
+}
+
+int writeRecord(int lfn, std::string_view rec) {
+  Unit* u = table().find(lfn);
+  if (!u || !u->writable) return EBADF;
+  if (u->rend > 0 || u->atEnd) {
+    if (int rc = dropReadAhead(*u)) return rc;
+  }
+  if (u->cutOnWrite) {
+    u->cutOnWrite = false;
+    off_t pos = ::lseek(u->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(u->fd, pos) != 0) return errno;
+  }
+  if (u->wbuf.size() + rec.size() + 1 > bufSize) {
+    if (int rc = UnitTable::flush(*u)) return rc;
+    if (rec.size() + 1 > bufSize) {
+      // A record larger than the buffer goes straight to the file.
+      if (int rc = writeAll(u->fd, rec.data(), rec.size())) return rc;
+      return writeAll(u->fd, "\n", 1);
+    }
+  }
+  if (u->wbuf.capacity() < bufSize) u->wbuf.reserve(bufSize);
+  u->wbuf.append(rec);
+  u->wbuf.push_back('\n');
+  return 0;
+}
+
+std::vector<int> openUnits() {
+  std::vector<int> lfns;
+  for (auto& [lfn, u] : table().all()) lfns.push_back(lfn);
+  return lfns;
+}
+
+void flushAllUnits() {
+  for (auto& [lfn, u] : table().all()) UnitTable::flush(u);
+}
+
+}  // namespace textrec

@@ -1,0 +1,294 @@
+#include "textrec/unit.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using textrec::OpenStatus;
+using textrec::RecStatus;
+
+namespace {
+
+constexpr int lfn = 21;
+constexpr int otherLfn = 22;
+
+class UnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("unit_test_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    textrec::closeUnit(lfn);
+    textrec::closeUnit(otherLfn);
+    fs::remove_all(dir_);
+  }
+
+  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
+
+  static void put(const std::string& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static std::string get(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> readAll(int unit, std::size_t len) {
+    std::vector<std::string> recs;
+    std::string line;
+    RecStatus st;
+    while ((st = textrec::readRecord(unit, line, len)) == RecStatus::ok) recs.push_back(line);
+    EXPECT_EQ(st, RecStatus::eof);
+    return recs;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(UnitTest, OpenStatusesOnExistingAndMissingFiles) {
+  EXPECT_EQ(textrec::openUnit(lfn, path("missing"), {.status = OpenStatus::oldFile}), 2);
+  EXPECT_FALSE(textrec::unitOpen(lfn));
+  EXPECT_FALSE(fs::exists(path("missing")));
+
+  put(path("there"), "keep\n");
+  EXPECT_EQ(textrec::openUnit(lfn, path("there"), {.status = OpenStatus::newFile}), EEXIST);
+  EXPECT_EQ(get(path("there")), "keep\n");
+
+  EXPECT_EQ(textrec::openUnit(lfn, path("fresh"), {.status = OpenStatus::newFile}), 0);
+  EXPECT_TRUE(fs::exists(path("fresh")));
+  EXPECT_EQ(textrec::openUnit(lfn, path("made") + "   ", {.status = OpenStatus::unknown}), 0);
+  EXPECT_EQ(textrec::unitName(lfn), path("made"));
+  EXPECT_TRUE(fs::exists(path("made")));
+
+  EXPECT_EQ(textrec::openUnit(lfn, dir_.string(), {.status = OpenStatus::oldFile}), EISDIR);
+  EXPECT_EQ(textrec::openUnit(lfn, dir_.string(),
+                              {.status = OpenStatus::oldFile, .readOnly = true}),
+            EISDIR);
+  EXPECT_FALSE(textrec::unitOpen(lfn));
+}
+
+TEST_F(UnitTest, UnknownKeepsContentUntilTheFirstWrite) {
+  put(path("f"), "old1\nold2\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  EXPECT_EQ(get(path("f")), "old1\nold2\n");
+
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "new"), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  EXPECT_EQ(get(path("f")), "new\n");
+
+  // A write after a read replaces what follows the record read, although the
+  // unit has read ahead well beyond it.
+  put(path("f"), "old1\nold2\nold3\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  std::string line;
+  ASSERT_EQ(textrec::readRecord(lfn, line, 4), RecStatus::ok);
+  EXPECT_EQ(textrec::writeRecord(lfn, "new"), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  EXPECT_EQ(get(path("f")), "old1\nnew\n");
+}
+
+TEST_F(UnitTest, RecordEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t len;
+    std::vector<std::string> recs;
+  };
+  const Case cases[] = {
+      {"lf", "a\nbb\n", 4, {"a   ", "bb  "}},
+      {"crlf", "a\r\nbb\r\n", 4, {"a   ", "bb  "}},
+      {"no final line end", "a\nbb", 4, {"a   ", "bb  "}},
+      {"empty file", "", 4, {}},
+      {"empty lines", "\n\r\n", 2, {"  ", "  "}},
+      {"only one cr stripped", "a\r\r\n", 3, {"a\r "}},
+      {"cut", "abcdefgh\nz\n", 3, {"abc", "z  "}},
+      {"cr beyond the cut", "abc\r\nz\r\n", 3, {"abc", "z  "}},
+      {"zero length", "abc\nz", 0, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(path("f"), c.bytes);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    EXPECT_EQ(readAll(lfn, c.len), c.recs);
+    std::string line;
+    EXPECT_EQ(textrec::readRecord(lfn, line, c.len), RecStatus::eof) << "eof stays eof";
+    EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  }
+}
+
+TEST_F(UnitTest, LongLineIsCutAndItsRestSkipped) {
+  const std::string huge(5 * 1024 * 1024 + 17, 'x');
+  put(path("f"), "head\n" + huge + "\r\nnext\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(readAll(lfn, 80), (std::vector<std::string>{"head" + std::string(76, ' '),
+                                                        std::string(80, 'x'),
+                                                        "next" + std::string(76, ' ')}));
+}
+
+TEST_F(UnitTest, CrLfSplitAcrossReadBuffers) {
+  // The CR LF of the first line falls at every offset around the end of the
+  // 64 KiB read buffer.
+  for (std::size_t n = 65530; n < 65540; ++n) {
+    SCOPED_TRACE(n);
+    put(path("f"), std::string(n, 'y') + "\r\nz\r\n");
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    EXPECT_EQ(readAll(lfn, 65600), (std::vector<std::string>{
+                                       std::string(n, 'y') + std::string(65600 - n, ' '),
+                                       "z" + std::string(65599, ' ')}));
+  }
+}
+
+TEST_F(UnitTest, InquireFindsAnOpenFileUnderOtherSpellings) {
+  fs::create_directories(dir_ / "sub");
+  put(path("f"), "x\n");
+  fs::create_symlink(path("f"), path("link"));
+
+  textrec::NameInquiry q;
+  EXPECT_EQ(textrec::inquireName(path("f"), q), 0);
+  EXPECT_TRUE(q.exists);
+  EXPECT_FALSE(q.open);
+  EXPECT_EQ(q.lfn, -1);
+
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  for (const std::string& spelling :
+       {path("f"), path("link"), path("sub/../f"), path("f") + "  "}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(textrec::inquireName(spelling, q), 0);
+    EXPECT_TRUE(q.exists);
+    EXPECT_TRUE(q.open);
+    EXPECT_EQ(q.lfn, lfn);
+  }
+
+  EXPECT_EQ(textrec::inquireName(path("missing"), q), 0);
+  EXPECT_FALSE(q.exists);
+  EXPECT_FALSE(q.open);
+  EXPECT_EQ(textrec::inquireName(path("f/below"), q), 0) << "ENOTDIR means: does not exist";
+  EXPECT_FALSE(q.exists);
+  EXPECT_EQ(textrec::inquireName(std::string(5000, 'n'), q), ENAMETOOLONG);
+}
+
+TEST_F(UnitTest, CloseDeletesWhenAsked) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("keep"), {}), 0);
+  ASSERT_EQ(textrec::openUnit(otherLfn, path("gone"), {}), 0);
+  EXPECT_EQ(textrec::writeRecord(otherLfn, "data"), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  EXPECT_EQ(textrec::closeUnit(otherLfn, true), 0);
+  EXPECT_TRUE(fs::exists(path("keep")));
+  EXPECT_FALSE(fs::exists(path("gone")));
+  EXPECT_FALSE(textrec::unitOpen(otherLfn));
+  EXPECT_EQ(textrec::closeUnit(otherLfn, true), 0) << "not open";
+}
+
+TEST_F(UnitTest, RewindRereadsAndRewrites) {
+  put(path("f"), "one\ntwo\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"one", "two"}));
+
+  // Written, rewound and read back on the same unit: the output is flushed
+  // before the read.
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "new"), 0);
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"new"}));
+  EXPECT_EQ(textrec::rewindUnit(otherLfn), EBADF);
+}
+
+TEST_F(UnitTest, OutputIsBufferedUntilFlushOrClose) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::newFile}), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "first"), 0);
+  EXPECT_EQ(get(path("f")), "");
+  textrec::flushAllUnits();
+  EXPECT_EQ(get(path("f")), "first\n");
+
+  // Enough records to fill the buffer several times, and one larger than it.
+  std::string want = "first\n";
+  for (int k = 0; k < 20000; ++k) {
+    std::string rec = "record " + std::to_string(k);
+    want += rec + "\n";
+    ASSERT_EQ(textrec::writeRecord(lfn, rec), 0);
+  }
+  const std::string big(200000, 'b');
+  want += big + "\nlast\n";
+  EXPECT_EQ(textrec::writeRecord(lfn, big), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "last"), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  EXPECT_EQ(get(path("f")), want);
+}
+
+TEST_F(UnitTest, ReopeningAnLfnClosesItsFileFirst) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("a"), {}), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "to a"), 0);
+  ASSERT_EQ(textrec::openUnit(lfn, path("b"), {}), 0);
+  EXPECT_EQ(get(path("a")), "to a\n");
+  EXPECT_EQ(textrec::unitName(lfn), path("b"));
+}
+
+TEST_F(UnitTest, MisuseIsReportedNotFatal) {
+  std::string line;
+  EXPECT_EQ(textrec::writeRecord(lfn, "x"), EBADF);
+  EXPECT_EQ(textrec::readRecord(lfn, line, 5), RecStatus::error);
+  EXPECT_EQ(textrec::readRecord(6, line, 5), RecStatus::error) << "the console is write-only";
+
+  put(path("ro"), "r\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("ro"), {.status = OpenStatus::oldFile, .readOnly = true}),
+            0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "x"), EBADF);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"r"}));
+  EXPECT_EQ(get(path("ro")), "r\n");
+}
+
+TEST_F(UnitTest, FileWithoutWritePermissionOpensForReading) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+  put(path("ro"), "r\n");
+  fs::permissions(path("ro"), fs::perms::owner_read);
+  ASSERT_EQ(textrec::openUnit(lfn, path("ro"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "x"), EBADF);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"r"}));
+}
+
+TEST_F(UnitTest, ScratchUnitIsAnonymous) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("named"), {.status = OpenStatus::scratch}), 0);
+  EXPECT_FALSE(fs::exists(path("named")));
+  EXPECT_EQ(textrec::writeRecord(lfn, "tmp"), 0);
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"tmp"}));
+  EXPECT_EQ(textrec::closeUnit(lfn, true), 0);
+}
+
+TEST_F(UnitTest, ConsoleAndInputStayOpen) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  const std::vector<int> units = textrec::openUnits();
+  EXPECT_TRUE(std::is_sorted(units.begin(), units.end()));
+  for (int u : {5, 6, lfn}) EXPECT_NE(std::find(units.begin(), units.end(), u), units.end()) << u;
+
+  EXPECT_EQ(textrec::closeUnit(5), 0);
+  EXPECT_EQ(textrec::closeUnit(6), 0);
+  EXPECT_TRUE(textrec::unitOpen(5));
+  EXPECT_TRUE(textrec::unitOpen(6));
+
+  // Input reconnected to a file goes back to standard input when closed.
+  put(path("in"), "i\n");
+  ASSERT_EQ(textrec::openUnit(5, path("in"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(readAll(5, 1), (std::vector<std::string>{"i"}));
+  EXPECT_EQ(textrec::closeUnit(5), 0);
+  EXPECT_TRUE(textrec::unitOpen(5));
+  EXPECT_EQ(textrec::unitName(5), "");
+}
+
+}  // namespace
