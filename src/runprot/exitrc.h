@@ -1,7 +1,13 @@
 // The end of every run.
 #pragma once
 
+#include <string>
+
 namespace runprot {
+
+// The name of the menu helper's own input file (255 characters), set by the
+// menu helper program only; the end of its run writes the return code there.
+extern std::string guiHookFile;
 
 // Ends the run with a return code; never returns.
 [[noreturn]] void EXITRC(int irc);
