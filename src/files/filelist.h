@@ -18,7 +18,7 @@ struct FileTable {
   std::vector<std::string> cell;
 
   void resize(int cols, int rows, std::size_t entryLen);  // all entries blank
-  std::string& at(int col, int row);                       // 1-based
+  std::string& at(int col, int row);                      // 1-based
   const std::string& at(int col, int row) const;
 };
 
@@ -29,8 +29,8 @@ void GTFILE(std::string_view keyWord, int nCol, int maxFil, int& nFil, FileTable
 void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam);
 
 struct PrfileOpts {
-  std::optional<int> lineWidth;
-  std::optional<int> nFil;
+  std::optional<int> lineWidth{};
+  std::optional<int> nFil{};
   const FileTable* filnam = nullptr;
 };
 void PRFILE(std::string_view keyWord, std::string_view title, int nCol, const PrfileOpts& opt = {});

@@ -16,8 +16,8 @@ void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::stri
 void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_view srName);
 
 struct InquireOpts {
-  std::optional<int> lfn;
-  std::optional<std::string_view> file;
+  std::optional<int> lfn{};
+  std::optional<std::string_view> file{};
   std::string* name = nullptr;
   bool* exist = nullptr;
   bool* opened = nullptr;

@@ -9,15 +9,15 @@
 namespace inpkey {
 
 struct CkoptiOpts {
-  std::optional<int> emptyVal;
-  std::optional<int> lowLim;
-  std::optional<int> upLim;
-  std::optional<std::string_view> colTit;
-  std::optional<int> linNum;
-  std::optional<std::string_view> entTit;
-  std::optional<int> maxVal;
-  std::optional<int> initVal;
-  std::optional<int> errVal;
+  std::optional<int> emptyVal{};
+  std::optional<int> lowLim{};
+  std::optional<int> upLim{};
+  std::optional<std::string_view> colTit{};
+  std::optional<int> linNum{};
+  std::optional<std::string_view> entTit{};
+  std::optional<int> maxVal{};
+  std::optional<int> initVal{};
+  std::optional<int> errVal{};
   int* nBad = nullptr;
   int* nGood = nullptr;
   int* intVal = nullptr;
@@ -26,11 +26,11 @@ struct CkoptiOpts {
 };
 
 struct CkoptbOpts {
-  std::optional<std::string_view> colTit;
-  std::optional<int> linNum;
-  std::optional<std::string_view> entTit;
-  std::optional<int> initVal;
-  std::optional<int> errVal;
+  std::optional<std::string_view> colTit{};
+  std::optional<int> linNum{};
+  std::optional<std::string_view> entTit{};
+  std::optional<int> initVal{};
+  std::optional<int> errVal{};
   int* itemNo = nullptr;
   bool* isSet = nullptr;
 };
