@@ -7,8 +7,8 @@
 namespace files {
 
 void DIMTST(int stopOpt, int prtOpt, int callKind, std::string_view callName,
-            std::string_view dimName, std::string_view descr, std::string_view addText,
-            int actual, int maximum, int& irc);
+            std::string_view dimName, std::string_view descr, std::string_view addText, int actual,
+            int maximum, int& irc);
 
 // status 0: nothing; otherwise report the failed allocation and end the run.
 void ALCERR(int status, std::string_view varName, std::initializer_list<long> sizes,

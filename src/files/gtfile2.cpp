@@ -1,0 +1,93 @@
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "files/columns.h"
+#include "files/filelist.h"
+#include "files/limits.h"
+#include "inpkey/inpkey.h"
+#include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "textrec/fixtext.h"
+#include "textrec/listio.h"
+
+namespace files {
+
+namespace {
+
+// Allocation status for ALCERR: 0 when the list could be made.
+template <class F>
+int allocate(F&& make) {
+  try {
+    make();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
+  using textrec::fit;
+  std::vector<std::string> keyValue;
+  int irc = 0;
+  inpkey::READKEYS(keyWord, keyValue, irc);
+  nFil = static_cast<int>(keyValue.size());
+
+  // The table gets a row per value even when the list turns out to be empty.
+  const std::size_t len = filnam.len == 0 ? 32 : filnam.len;
+  ALCERR(allocate([&] { filnam.resize(nCol, nFil, len); }), "filnam", {nCol, nFil}, "GTFILE2");
+  std::vector<std::string> ext;
+  std::vector<std::string> path;
+  const std::size_t cols = static_cast<std::size_t>(std::max(nCol, 0));
+  ALCERR(allocate([&] { ext.assign(cols, fit(".", 3)); }), "ext", {nCol}, "GTFILE2");
+  ALCERR(allocate([&] { path.assign(cols, fit(".", 32)); }), "path", {nCol}, "GTFILE2");
+
+  if (keyValue.empty() || textrec::isBlank(keyValue.front())) nFil = 0;
+  if (nCol > 9) {
+    textrec::listWrite(runprot::errLfn, " *** gtfile: too many columns: ", nCol);
+    runprot::EXITRC(2);
+  }
+
+  for (int i = 2; i <= nCol; ++i) {
+    inpkey::READKEYS(detail::columnKey(keyWord, "_EXT_COL_", i), keyValue, irc);
+    std::string e(3, ' ');
+    if (irc == 0 && !keyValue.empty() &&
+        textrec::listRead(keyValue.front(), e) == textrec::RecStatus::ok) {
+      ext[static_cast<std::size_t>(i - 1)] = e;
+    }
+  }
+  for (int i = 2; i <= nCol; ++i) {
+    inpkey::READKEYS(detail::columnKey(keyWord, "_PTH_COL_", i), keyValue, irc);
+    if (irc == 0 && !keyValue.empty()) {
+      path[static_cast<std::size_t>(i - 1)] = detail::columnDir(keyValue.front());
+    }
+  }
+
+  inpkey::READKEYS(keyWord, keyValue, irc);
+  for (int j = 1; j <= nFil && j <= static_cast<int>(keyValue.size()); ++j) {
+    const std::string& v = keyValue[static_cast<std::size_t>(j - 1)];
+    std::string whole = v;
+    FileParts parts;
+    int ircSplit = 0;
+    SPLITFIL(1, whole, parts, ircSplit);
+    std::string bare(textrec::trimmed(parts.name));
+    if (!bare.empty() && bare.back() == '.') bare.pop_back();
+
+    textrec::assignField(filnam.at(1, j), v);
+    for (int i = 2; i <= nCol; ++i) {
+      const std::string& p = path[static_cast<std::size_t>(i - 1)];
+      const std::string& e = ext[static_cast<std::size_t>(i - 1)];
+      const bool hasDir = !textrec::eqPadded(p, ".");
+      const bool hasExt = !textrec::eqPadded(e, ".");
+      std::string entry = hasDir ? std::string(textrec::trimmed(p)) : std::string();
+      entry += bare;
+      if (hasExt) entry += "." + e;
+      textrec::assignField(filnam.at(i, j), entry);
+    }
+  }
+}
+
+}  // namespace files

@@ -1,0 +1,126 @@
+#include "files/opnfil.h"
+
+#include <optional>
+#include <string>
+
+#include "files/filnam.h"
+#include "inpkey/inpkey.h"
+#include "runprot/exitrc.h"
+#include "runprot/pritit.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "textrec/unit.h"
+
+namespace files {
+
+namespace {
+
+constexpr std::size_t kNameLen = 255;
+constexpr std::size_t kKeyLen = 20;
+constexpr int kMaxAttempts = 10000;
+
+// Ends the run: an open keyword that this system does not know. The report
+// goes to the console whatever the error channel is.
+[[noreturn]] void unknownKeyword(const std::string& key, int lfn, const std::string& workName) {
+  textrec::putRec(6,
+                  "(/,\" SR OPNFIL: UNKNOWN KEYWORD    : \",A,/,"
+                  "\"            LOGICAL FILENUMBER : \",I2,/,"
+                  "\"            FILENAME           : \",A,/)",
+                  key, lfn, workName);
+  runprot::EXITRC(2);
+}
+
+// The keyword cut to 20 characters; upper case unless the run is ending.
+std::string openKeyword(std::string_view given) {
+  std::string key = textrec::fit(given, kKeyLen);
+  if (inpkey::inpKey.status != 3) UPPERC(key);
+  return key;
+}
+
+std::optional<textrec::OpenStatus> mapStatus(const std::string& key) {
+  using textrec::OpenStatus;
+  if (textrec::isBlank(key) || textrec::eqPadded(key, "NEW") || textrec::eqPadded(key, "UNKNOWN"))
+    return OpenStatus::unknown;
+  if (textrec::eqPadded(key, "SCRATCH")) return OpenStatus::scratch;
+  if (textrec::eqPadded(key, "OLD")) return OpenStatus::oldFile;
+  return std::nullopt;
+}
+
+// True for a text file of records, false for binary records.
+std::optional<bool> mapForm(const std::string& key) {
+  if (textrec::isBlank(key) || textrec::eqPadded(key, "FORMATTED")) return true;
+  if (textrec::eqPadded(key, "UNFORMATTED") || textrec::eqPadded(key, "BINARY")) return false;
+  return std::nullopt;
+}
+
+// True for read-only.
+std::optional<bool> mapAction(const std::string& key) {
+  if (textrec::isBlank(key)) return false;
+  if (textrec::eqPadded(key, "READONLY")) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::string_view form,
+            std::string_view action, std::string_view /*further*/, int& ios) {
+  inpkey::t_inpkey& rec = inpkey::inpKey;
+  rec.inOpen = true;
+
+  std::string workName = textrec::fit(filNam, kNameLen);
+  LEFTJUST(workName);
+
+  if (rec.status == 2 && workName.find('$') != std::string::npos) {
+    RPLENVAR(1, workName);
+    // The file is to be deleted at the end under the name really opened.
+    for (std::string& del : rec.delFil) {
+      if (textrec::eqPadded(del, filNam)) {
+        textrec::assignField(del, workName);
+        break;
+      }
+    }
+  }
+
+  textrec::NameInquiry held;
+  ios = textrec::inquireName(workName, held);
+  if (ios != 0) return;
+  if (held.open) textrec::closeUnit(held.lfn);
+  if (textrec::unitOpen(lfn)) textrec::closeUnit(lfn);
+
+  textrec::OpenRequest req;
+  std::string key = openKeyword(status);
+  const auto st = mapStatus(key);
+  if (!st) unknownKeyword(key, lfn, workName);
+  req.status = *st;
+  key = openKeyword(form);
+  const auto formatted = mapForm(key);
+  if (!formatted) unknownKeyword(key, lfn, workName);
+  req.formatted = *formatted;
+  key = openKeyword(action);
+  const auto readOnly = mapAction(key);
+  if (!readOnly) unknownKeyword(key, lfn, workName);
+  req.readOnly = *readOnly;
+
+  // Temporary failures (a file still held by another process, a busy network
+  // share) pass when tried again.
+  int attempt = 0;
+  do {
+    ++attempt;
+    ios = textrec::openUnit(lfn, workName, req);
+  } while (ios != 0 && attempt < kMaxAttempts);
+
+  if (ios != 0) {
+    rec.inOpen = false;
+    return;
+  }
+  if (attempt > 1 && !textrec::eqPadded(runprot::progName, "PANVAL")) {
+    textrec::putRec(6, "(/,A,/,16X,A,/,16X,A,I5,A,/)",
+                    " ### SR OPNFIL: Problem to access file for opening",
+                    "File name : " + std::string(textrec::trimmed(workName)), "Successful after ",
+                    attempt, " open commands");
+  }
+  rec.inOpen = false;
+  ios = 0;
+}
+
+}  // namespace files
