@@ -1,9 +1,181 @@
 #include "scanner/ptscan.h"
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "files/filelist.h"
+#include "files/filnam.h"
+#include "files/opnfil.h"
+#include "inpkey/ckopt.h"
+#include "inpkey/inpkey.h"
+#include "inpkey/prflna.h"
+#include "runprot/defcon.h"
 #include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "runprot/opnsys.h"
+#include "runprot/pritit.h"
+#include "runprot/timing.h"
+#include "scanner/clockfile.h"
+#include "scanner/reader.h"
+#include "scanner/resultlists.h"
+#include "scanner/satevents.h"
+#include "scanner/screening.h"
+#include "scanner/state.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "textrec/listio.h"
+#include "textrec/unit.h"
 
 namespace scanner {
 
-void PTSCAN() { runprot::EXITRC(0); }
+namespace {
+
+// The first value of a keyword (blank when it has none) and READKEYS' return code.
+std::string firstValue(std::string_view keyWord, int& irc) {
+  std::vector<std::string> keyValue;
+  inpkey::READKEYS(keyWord, keyValue, irc);
+  return keyValue.empty() ? std::string(255, ' ') : keyValue.front();
+}
+
+void wrongEntry(std::string_view keyWord) {
+  const std::string msg =
+      std::string(" *** PG PTSCAN: wrong entry for keyword ") + '"' + std::string(keyWord) + '"';
+  textrec::putRec(runprot::errLfn, "(/,A,A,/)", msg, " in the input file");
+}
+
+// A number option of the bad station detection: blank means 0, a value that
+// does not read ends the run, and so does a missing keyword.
+template <class T>
+void readLimit(std::string_view keyWord, T& value) {
+  int irc = 0;
+  const std::string text = firstValue(keyWord, irc);
+  value = T{};
+  bool bad = false;
+  if (textrec::trimLen(text) > 0 && textrec::listRead(text, value) != textrec::RecStatus::ok) {
+    wrongEntry(keyWord);
+    bad = true;
+  }
+  if (irc != 0 || bad) runprot::EXITRC(2);
+}
+
+// The name after ${VAR} resolution, made absolute and free of "." and "..";
+// links are followed as far as the path exists.
+std::filesystem::path resolvedPath(std::string_view name) {
+  std::string text = textrec::fit(textrec::stripped(name), 255);
+  files::RPLENVAR(0, text);
+  const std::filesystem::path p(std::string(textrec::trimmed(text)));
+  std::error_code ec;
+  std::filesystem::path canon = std::filesystem::weakly_canonical(p, ec);
+  if (!ec) return canon;
+  const std::filesystem::path abs = std::filesystem::absolute(p, ec);
+  return ec ? p.lexically_normal() : abs.lexically_normal();
+}
+
+// Whether the two clock file names name one file: equal as written, the same
+// file on disk, or the same resolved name.
+bool sameClockFile() {
+  if (textrec::eqPadded(clkInp, clkOut)) return true;
+  const std::filesystem::path in = resolvedPath(clkInp);
+  const std::filesystem::path out = resolvedPath(clkOut);
+  std::error_code ec;
+  if (std::filesystem::exists(in, ec) && std::filesystem::exists(out, ec)) {
+    const bool same = std::filesystem::equivalent(in, out, ec);
+    if (!ec) return same;
+  }
+  return in == out;
+}
+
+void readOptions() {
+  int errCnt = 0;
+  int irc = 0;
+  inpkey::CKOPTB(1, {"RMS_OPT"}, "PTSCAN", "DO BAD STATION DETECTION", errCnt, {.isSet = &rmsOpt});
+  if (rmsOpt) {
+    readLimit("RMSMAX", rmsLim);
+    readLimit("LINOUT", linOut);
+    files::GTFLNA(0, "FILBAD", filBad, irc);
+    files::GTFLNA(0, "FIL_OK", filOk, irc);
+    static constexpr std::string_view extKey[4] = {"EXTCZH", "EXTCZO", "EXTPZH", "EXTPZO"};
+    static constexpr std::string_view dirKey[4] = {"DIRCZH", "DIRCZO", "DIRPZH", "DIRPZO"};
+    for (std::size_t j = 0; j < 4; ++j) extNam[j] = textrec::fit(firstValue(extKey[j], irc), 3);
+    for (std::size_t j = 0; j < 4; ++j) {
+      dirNam[j] = textrec::fit(firstValue(dirKey[j], irc), 255);
+      files::RPLENVAR(1, dirNam[j]);
+    }
+    if (textrec::trimLen(filBad) > 0) {
+      inpkey::CKOPTB(1, {"DELPHS"}, "PTSCAN", "Delete code and phase files", errCnt,
+                     {.isSet = &delPhs});
+    }
+  }
+
+  files::GTFLNA(0, "CLKINP", clkInp, noClk);
+  if (noClk == 0) {
+    files::GTFLNA(0, "CLKOUT", clkOut, noClk);
+    if (noClk != 0) {
+      textrec::putRec(runprot::errLfn, "(/,A,/,A,/)",
+                      " ### PG PTSCAN: NO BROADCAST CLOCK OUTPUT FILE SPECIFIED",
+                      "                CLOCK FILE WILL NOT BE ADAPTED");
+    } else if (sameClockFile()) {
+      textrec::putRec(runprot::errLfn, "(/,A,A,2(/,16X,A),/)",
+                      " ### PG PTSCAN: ", "THE NAMES FOR THE INPUT AND RESULT SATELLITE CLOCK FILE",
+                      "HAVE TO BE DIFFERENT.", "THE SATELLITE CLOCK FILE WILL NOT BE MODFIED.");
+      noClk = 1;
+    }
+  }
+}
+
+void getFileList() {
+  int irc = 0;
+  const std::string radio = firstValue("RADIO_1", irc);
+  std::string_view listKey;
+  if (textrec::eqPadded(radio, "1")) {
+    listKey = "FILLST";
+  } else if (textrec::eqPadded(radio, "0")) {
+    listKey = "OUTPUT";
+  } else {
+    return;
+  }
+  files::GTFILE(listKey, 1, MAXFIL, nFil, filLst);
+  files::PRFILE(listKey, "", 1);
+}
+
+}  // namespace
+
+void PTSCAN() {
+  runprot::CPUSTART(true);
+  inpkey::inpKey = inpkey::t_inpkey{};
+  inpkey::READINPF("", inpkey::inpKey);
+  runprot::OPNSYS();
+  runprot::DEFCON(0);
+  runprot::PRITIT("PTSCAN", "Extract PTSOLV program output");
+  inpkey::PRFLNA();
+
+  resetOptions();
+  readOptions();
+
+  resetScanState();
+  allocBadTim();
+  getFileList();
+
+  for (int i = 1; i <= nFil; ++i) {
+    const std::string& filNam = filLst.at(1, i);
+    int ios = 0;
+    files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", " ", " ", ios);
+    files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
+    scanPtsolvFile(filNam);
+    textrec::closeUnit(locLfn);
+  }
+
+  kinematicSummary();
+  if (nRem > 0) reportSatEvents();
+  if (noClk == 0 && nRem > 0) adaptClockFile();
+  openResultLists();
+  screenStations();
+  closeResultLists();
+  closingSummary();
+  runprot::EXITRC(0);
+}
 
 }  // namespace scanner
