@@ -1,0 +1,244 @@
+#include "scanner/reader.h"
+
+#include <array>
+#include <string>
+
+#include "files/limits.h"
+#include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "scanner/satevents.h"
+#include "scanner/state.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "textrec/listio.h"
+#include "textrec/unit.h"
+#include "timeutil/timestr.h"
+
+namespace scanner {
+
+namespace {
+
+using textrec::colsEq;
+using textrec::RecStatus;
+
+// PTSOLV writes a value too wide for its field as asterisks; the value it
+// stands for is its single-precision field maximum.
+const double overflowVal = static_cast<double>(99999.99f);
+
+double badShare(long long bad, long long obs) {
+  // An epoch without any observation has none usable.
+  if (obs == 0) return 100.0;
+  return static_cast<double>(bad) / static_cast<double>(obs) * 100.0;
+}
+
+bool isMessageLine(std::string_view line) {
+  return colsEq(line, 2, "### SR") || colsEq(line, 2, "*** SR") || colsEq(line, 2, "### PG") ||
+         colsEq(line, 2, "*** PG") || colsEq(line, 1, " SR ");
+}
+
+class FileScan {
+ public:
+  explicit FileScan(std::string_view filNam) : filNam_(filNam) {
+    line_.reserve(96);
+    staName_.reserve(16);
+    type_.reserve(3);
+    window_.reserve(36);
+  }
+
+  void run() {
+    bool epochSec = false;
+    for (int iLin = 0; iLin < MAXLIN; ++iLin) {
+      if (!next()) return;
+
+      if (isMessageLine(line_) && !colsEq(line_, 1, " *** PG PTSOLV: FREQUENCY NOT")) {
+        textrec::putRec(runprot::outLfn, "(A)", line_);
+      }
+      if (colsEq(line_, 2, "EPOCH     ")) epochSec = true;
+
+      const bool stationLine = colsEq(line_, 2, "STATION:  ");
+      if (!epochSec && stationLine) staticStation();
+
+      if (colsEq(line_, 2, "*** NO RESULTS AVAILABLE ***") && nSta >= 1) {
+        sta(nSta).badObs = 100.0;
+        sta(nSta).rms = unsetVal;
+      }
+
+      if (!epochSec) {
+        if (colsEq(line_, 2, "BAD OBSERVATIONS    :")) staticValue(&Station::badObs);
+        if (colsEq(line_, 2, "RMS OF UNI")) staticValue(&Station::rms);
+      } else {
+        if (line_.size() >= 39 && line_[38] == '/') epochLine();
+        if (colsEq(line_, 38, "MIN:") && !statistics()) return;
+        if (colsEq(line_, 2, "NUMBER OF EPOCHS WITH TOO LES")) epochCount(&Station::nFew);
+        if (colsEq(line_, 2, "NUMBER OF SINGULAR KINEMATIC ")) epochCount(&Station::nSing);
+        if (stationLine && nSta >= 1) kinematicStation();
+      }
+
+      if (colsEq(line_, 2, "NUMB FIL") && !outlierTable()) return;
+    }
+  }
+
+ private:
+  // The next line of the file; false at its end or on a read error.
+  bool next() {
+    if (textrec::readRecord(locLfn, line_, 80) != RecStatus::ok) return false;
+    ++lineNo_;
+    return true;
+  }
+
+  [[noreturn]] void lineError() const {
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,I6,/)",
+                    " *** PG PTSCAN: ERROR READING PTSOLV OUTPUT FILE",
+                    "FILE: ", textrec::trimmed(filNam_), "LINE: ", lineNo_);
+    runprot::EXITRC(2);
+  }
+
+  void staticStation() {
+    ++nSta;
+    if (nSta > MAXSTA) {
+      textrec::putRec(
+          runprot::errLfn,
+          R"L((/," *** PG PTSCAN: TO MANY STATIONS ",/,16X,"#STATIONS:",I6,/,16X,"MAXIMUM  :",I6))L",
+          nSta, MAXSTA);
+      runprot::EXITRC(2);
+    }
+    Station& s = sta(nSta);
+    s.staNam.assign(16, ' ');
+    s.staFil.assign(32, ' ');
+    textrec::getRec(line_, "(11X,A16,8X,A32)", s.staNam, s.staFil);
+    s.rmsMin = 0.0;
+    s.rmsMax = 0.0;
+    indexStation();
+  }
+
+  void staticValue(double Station::*field) {
+    double v = 0.0;
+    if (textrec::getRec(line_, "(22X,F13.2)", v) != RecStatus::ok) lineError();
+    if (nSta >= 1) sta(nSta).*field = v;
+  }
+
+  void epochLine() {
+    ++nSta;
+    int irc = 0;
+    files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
+    Station& s = sta(nSta);
+    s.staNam.assign(16, ' ');
+    int nBad = 0;
+    int nObs = 0;
+    if (textrec::getRec(line_, "(I6,14X,A16,I2,1X,I2)", s.nEpo, s.staNam, nBad, nObs) !=
+        RecStatus::ok) {
+      lineError();
+    }
+    // An epoch without a solution: all its observations count as bad.
+    if (!colsEq(line_, 67, "+-")) nBad = nObs;
+
+    if (nSta > 1 && textrec::eqPadded(s.staNam, sta(nSta - 1).staNam)) {
+      const int epo = s.nEpo;
+      --nSta;
+      sumBad += nBad;
+      sumObs += nObs;
+      sta(nSta).badObs = badShare(sumBad, sumObs);
+      sta(nSta).nEpo = epo;
+      return;
+    }
+    sumBad = nBad;
+    sumObs = nObs;
+    s.badObs = badShare(sumBad, sumObs);
+    indexStation();
+  }
+
+  double statValue() const {
+    if (line_.size() >= 50 && line_[49] == '*') return overflowVal;
+    double v = 0.0;
+    if (textrec::listRead(textrec::cols(line_, 42, 50), v) != RecStatus::ok) lineError();
+    return v;
+  }
+
+  // The statistics line and the two lines after it; false when the file
+  // ends among them.
+  bool statistics() {
+    static constexpr std::array<double Station::*, 3> fields = {&Station::rmsMin, &Station::rmsMax,
+                                                                &Station::rms};
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+      if (j > 0 && !next()) return false;
+      const double v = statValue();
+      if (nSta >= 1) sta(nSta).*fields[j] = v;
+    }
+    return true;
+  }
+
+  void epochCount(int Station::*field) {
+    int v = 0;
+    if (textrec::listRead(textrec::cols(line_, 44, 50), v) != RecStatus::ok) lineError();
+    if (nSta >= 1) sta(nSta).*field = v;
+  }
+
+  void kinematicStation() {
+    const int i = findKinematicStation(textrec::cols(line_, 12, 27));
+    if (i == 0) return;
+    sta(i).staFil.assign(32, ' ');
+    textrec::getRec(line_, "(35X,A32)", sta(i).staFil);
+  }
+
+  // The outlier table takes the rest of the file; false when the file ends
+  // right under its header.
+  bool outlierTable() {
+    // The line under the header: its end ends the scan, any other failure is an error.
+    const RecStatus st = textrec::readRecord(locLfn, line_, 80);
+    if (st == RecStatus::eof) return false;
+    ++lineNo_;
+    if (st != RecStatus::ok) lineError();
+    for (int iLin = 0; iLin < MAXLIN; ++iLin) {
+      if (!next()) return true;
+      tableLine();
+    }
+    return true;
+  }
+
+  void tableLine() {
+    staName_.assign(16, ' ');
+    type_.assign(3, ' ');
+    window_.assign(36, ' ');
+    int satNr = 0;
+    int count = 0;
+    if (textrec::getRec(line_, "(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)", staName_, type_, satNr, window_,
+                        count) != RecStatus::ok) {
+      return;
+    }
+    if (satNr == 0 || count == 0) return;
+
+    std::array<double, 2> epo{};
+    timeutil::STRTIM(2, window_, epo.data());
+    const int s = SATBASE(satNr);
+    const bool counted = type_ == "OUT" && count > 50;
+
+    if (counted) {
+      const int i = findStation(staName_);
+      if (i > 0) ++sta(i).nOut;
+    }
+    if (count > 50) textrec::putRec(runprot::outLfn, "(A)", line_);
+    if (counted) {
+      if (!havePrevEvent || prevEventSta != staName_ || prevEventSat != s) {
+        enterSatEvent(s, staName_, epo[0], epo[1]);
+      }
+      havePrevEvent = true;
+      prevEventSta = staName_;
+      prevEventSat = s;
+    }
+  }
+
+  std::string_view filNam_;
+  std::string line_;
+  int lineNo_ = 0;
+  std::string staName_;
+  std::string type_;
+  std::string window_;
+};
+
+}  // namespace
+
+void scanPtsolvFile(std::string_view filNam) {
+  FileScan(filNam).run();
+}
+
+}  // namespace scanner

@@ -1,0 +1,126 @@
+#include "scanner/satevents.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/limits.h"
+#include "runprot/lfns.h"
+#include "scanner/listhelp.h"
+#include "scanner/state.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "timeutil/timestr.h"
+
+namespace scanner {
+
+int SATBASE(int satNr) {
+  if (satNr >= 900) return satNr;
+  return satNr % 100 > 50 ? satNr - 50 : satNr;
+}
+
+namespace {
+
+int findSat(int s) {
+  for (int k = 1; k <= nSat; ++k) {
+    if (satNum[k] == s) return k;
+  }
+  return 0;
+}
+
+// Keeps the windows ordered by start; an equal start stays before the new
+// one, and a window later than all five stored ones is not kept.
+void insertWindow(int k, double start, double end) {
+  int w = 0;
+  for (int j = 1; j <= MAXWIN; ++j) {
+    if (BADTIM(k, 1, j) > start) {
+      w = j;
+      break;
+    }
+  }
+  if (w == 0) return;
+  for (int j = MAXWIN - 1; j >= w; --j) {
+    BADTIM(k, 1, j + 1) = BADTIM(k, 1, j);
+    BADTIM(k, 2, j + 1) = BADTIM(k, 2, j);
+  }
+  BADTIM(k, 1, w) = start;
+  BADTIM(k, 2, w) = end;
+}
+
+}  // namespace
+
+void enterSatEvent(int s, std::string_view staName, double start, double end) {
+  const int k = findSat(s);
+  if (k == 0) {
+    if (nSat >= MAXSAT) {
+      // The register is full: the satellite is left out and the run goes on;
+      // one warning is enough for the whole run.
+      if (!satLimitReported) {
+        satLimitReported = true;
+        int irc = 0;
+        files::DIMTST(0, 2, 1, "PTSCAN", "MAXSAT", "NUMBER OF SATELLITES", " ", MAXSAT + 1, MAXSAT,
+                      irc);
+      }
+      return;
+    }
+    // The first event of a satellite names its first station; its window is
+    // not kept.
+    ++nSat;
+    satNum[nSat] = s;
+    nStaSat[nSat] = 1;
+    staSat[nSat].assign(1, textrec::fit(staName, 16));
+    return;
+  }
+
+  const int before = nStaSat[k];
+  // The list grows by one blank entry at a time, so that it holds no more
+  // than the stations seen.
+  std::vector<std::string>& names = staSat[k];
+  if (nStaSat[k] < MAXSTASAT)
+    names.resize(static_cast<std::size_t>(nStaSat[k]) + 1, std::string(16, ' '));
+  FINDSTR(1, 16, MAXSTASAT, names, staName, nStaSat[k]);
+  names.resize(static_cast<std::size_t>(nStaSat[k]));
+  insertWindow(k, start, end);
+  if (nStaSat[k] != before && nStaSat[k] == STATHRESH) {
+    ++nRem;
+    satRem[nRem] = s;
+  }
+}
+
+std::vector<int> removalOrder() {
+  std::vector<int> order(static_cast<std::size_t>(nRem));
+  SORTIDX(std::span<const int>(satRem.data() + 1, static_cast<std::size_t>(nRem)), order);
+  return order;
+}
+
+void reportSatEvents() {
+  using runprot::outLfn;
+  textrec::putRec(
+      outLfn,
+      R"L((/," ### SATELLITE REPOSITIONING OR CLOCK RESET ","DETECTED! ",/,"     # SATELLITES    :",I3))L",
+      nRem);
+
+  const std::vector<int> order = removalOrder();
+
+  for (int r = 0; r < nRem; ++r) {
+    const int s = satRem[order[static_cast<std::size_t>(r)]];
+    const int k = findSat(s);
+    std::string t(36, ' ');
+    if (k > 0) {
+      // The event is dated by the first window that overlaps the next one;
+      // without overlap, by the last window stored.
+      double epoch = BADTIM(k, 1, MAXWIN);
+      for (int w = 1; w < MAXWIN; ++w) {
+        if (BADTIM(k, 1, w + 1) == unsetVal || BADTIM(k, 2, w) > BADTIM(k, 1, w + 1)) {
+          epoch = BADTIM(k, 1, w);
+          break;
+        }
+      }
+      timeutil::TIMST2(1, 1, epoch, t);
+    }
+    textrec::putRec(outLfn, R"L(("     SATELLITE NUMBER:",I3,10X,A))L", s, textrec::trimmed(t));
+  }
+  textrec::putRec(outLfn, "(A)", "");
+}
+
+}  // namespace scanner

@@ -1,0 +1,22 @@
+// Satellite events: long outlier intervals of one satellite seen at several
+// stations, which point to a repositioning or a clock reset of the satellite.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace scanner {
+
+// A satellite numbered 50 above its usual number counts with its usual number.
+int SATBASE(int satNr);
+
+// Enters one counted "OUT" event of satellite s (after SATBASE) at a station.
+void enterSatEvent(int s, std::string_view staName, double start, double end);
+
+// Indices (1-based) into satRem of the removed satellites by ascending number.
+std::vector<int> removalOrder();
+
+// The report of the satellites that reached the station threshold.
+void reportSatEvents();
+
+}  // namespace scanner

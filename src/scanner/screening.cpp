@@ -1,0 +1,102 @@
+#include "scanner/screening.h"
+
+#include "runprot/lfns.h"
+#include "scanner/resultlists.h"
+#include "scanner/state.h"
+#include "textrec/layout.h"
+
+namespace scanner {
+
+double rmsTop = 0.0;
+int iRmsTop = 1;
+
+namespace {
+
+constexpr double badObsLim = 50.0;
+
+bool isKinematic(const Station& s) {
+  return s.rmsMin != 0.0;
+}
+
+}  // namespace
+
+void kinematicSummary() {
+  using runprot::outLfn;
+  bool headerDone = false;
+  for (int i = 1; i <= nSta; ++i) {
+    const Station& s = sta(i);
+    if (!isKinematic(s)) continue;
+    if (!headerDone) {
+      textrec::putRec(
+          outLfn, "(4(/,A),/)",
+          " SUMMARY FOR KINEMATIC SOLUTIONS:", " -------------------------------",
+          "                     RMS OF EPOCH SOLUTION (M)           NUMBER OF EPOCHS",
+          " STATION NAME         MEAN      MIN      MAX         TOTAL   FEW OBS   SINGULAR");
+      headerDone = true;
+    }
+    textrec::putRec(outLfn, "(1X,A16,3X,3(F8.2,1X),1X,3(4X,I6))", s.staNam, s.rms, s.rmsMin,
+                    s.rmsMax, s.nEpo, s.nFew, s.nSing);
+  }
+}
+
+void screenStations() {
+  using runprot::outLfn;
+  rmsTop = 0.0;
+  iRmsTop = 1;
+  for (int i = 1; i <= nSta; ++i) {
+    const Station& s = sta(i);
+    if (s.rms != unsetVal && s.rms > rmsTop) {
+      rmsTop = s.rms;
+      iRmsTop = i;
+    }
+
+    bool rejected = true;
+    if (s.rms == unsetVal) {
+      textrec::putRec(
+          outLfn,
+          R"L((/," ### PG PTSCAN: NO RESULTS ARE AVAILABLE ","FOR STATION: ",A16,/,16X,"FILE: ",A32))L",
+          s.staNam, s.staFil);
+    } else if (rmsLim > 0.0 && s.rms > rmsLim) {
+      textrec::putRec(
+          outLfn,
+          R"L((/," ### PG PTSCAN: RMS LARGER THAN ",F7.2," M FOR STATION: ",A16,/,16X,"FILE: ",A32,/,16X,"RMS : ",F8.2," M"))L",
+          rmsLim, s.staNam, s.staFil, s.rms);
+    } else if (s.badObs >= badObsLim && linOut != 0 && s.nOut >= linOut) {
+      textrec::putRec(
+          outLfn,
+          R"L((/," ### PG PTSCAN: IN CASE OF BAD OBSERVATIONS > 50.0","% NUMBER OF",/,16X,"""OUT"" LINES LARGER THAN",I5," FOR STATION: ",A16,/,16X,"FILE : ",A32,/,16X,"LINES: ",I6))L",
+          linOut, s.staNam, s.staFil, s.nOut);
+    } else {
+      rejected = false;
+    }
+    listStationFiles(i, rejected);
+  }
+}
+
+void closingSummary() {
+  using runprot::outLfn;
+  double badTop = 0.0;
+  int iBadTop = 0;
+  for (int i = 1; i <= nSta; ++i) {
+    const Station& s = sta(i);
+    if (s.rms == unsetVal) continue;
+    if (s.badObs > badTop) {
+      badTop = s.badObs;
+      iBadTop = i;
+    }
+    if (s.badObs > badObsLim) {
+      textrec::putRec(
+          outLfn,
+          R"L((/," ### PG PTSCAN: NUMBER OF BAD OBS LARGER THAN ","50% FOR STATION: ",A16,/,16X,"FILE   : ",A32,/,16X,"BAD OBS: ",F8.2," %"))L",
+          s.staNam, s.staFil, s.badObs);
+    }
+  }
+  textrec::putRec(outLfn, R"L((/,1X,I3," FILES, MAX. RMS:",F8.2," M FOR STATION: ",A16))L", nSta,
+                  rmsTop, sta(iRmsTop).staNam);
+  if (iBadTop > 0) {
+    textrec::putRec(outLfn, R"L((11X," MAX. BAD:",F8.2," % FOR STATION: ",A16))L", badTop,
+                    sta(iBadTop).staNam);
+  }
+}
+
+}  // namespace scanner

@@ -1,0 +1,111 @@
+// The program-wide state of the scanner: its options, the list of PTSOLV
+// output files, the station table and the satellite event register. The
+// driver fills the options once; the reader fills the tables; the screening,
+// the event report and the result lists read them afterwards.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "files/filelist.h"
+
+namespace scanner {
+
+// Logical file numbers of the scanner (the program-wide ones live in runprot).
+constexpr int locLfn = 11;   // each PTSOLV output file; later the list filBad
+constexpr int resLfn = 501;  // the list filOk
+constexpr int clkLfn = 993;  // the clock file read
+
+constexpr int MAXSTA = 3000;     // entries of the station table
+constexpr int MAXSAT = 95;       // satellites of the event register
+constexpr int MAXSTASAT = 3000;  // station names per satellite
+constexpr int MAXWIN = 5;        // outlier windows per satellite
+constexpr int MAXFIL = 1000;     // PTSOLV output files of one run
+constexpr int MAXLIN = 100000;   // lines read per file (and per outlier table)
+constexpr int STATHRESH = 5;     // stations that make a satellite event
+
+// Marks a station without results and an empty window.
+constexpr double unsetVal = 1.0E20;
+
+// ---- options -------------------------------------------------------------
+extern bool rmsOpt;
+extern double rmsLim;
+extern int linOut;
+extern std::string filBad;                 // 32
+extern std::string filOk;                  // 32
+extern std::array<std::string, 4> extNam;  // 3 each; code header, code obs, phase header, phase obs
+extern std::array<std::string, 4> dirNam;  // 255 each, same order
+extern bool delPhs;
+extern std::string clkInp;  // 32
+extern std::string clkOut;  // 32
+extern int noClk;
+
+// ---- file list -----------------------------------------------------------
+extern files::FileTable filLst;  // 1 column x MAXFIL rows of 32 characters
+extern int nFil;
+
+// ---- station table (entries 1..nSta) ------------------------------------
+struct Station {
+  std::string staNam = std::string(16, ' ');
+  std::string staFil = std::string(32, ' ');
+  double rms = 0.0;
+  double badObs = 0.0;
+  double rmsMin = 0.0;  // 0.0: not kinematic
+  double rmsMax = 0.0;
+  int nEpo = 0;
+  int nFew = 0;
+  int nSing = 0;
+  int nOut = 0;
+};
+
+// Slot i (1-based) of the table. Slots beyond nSta keep what a dropped epoch
+// entry left in them, as the merging of epoch lines relies on.
+Station& sta(int i);
+extern int nSta;
+
+// Makes slot nSta (just created and kept) known to the look-ups.
+void indexStation();
+// Forgets slot nSta before it is dropped again.
+void unindexLastStation();
+// First entry in 1..nSta whose staNam equals name (16 characters), 0 if none.
+int findStation(std::string_view name);
+// First entry in 1..nSta with rmsMin not 0.0 whose staNam equals name, 0 if none.
+int findKinematicStation(std::string_view name);
+
+// ---- satellite event register -------------------------------------------
+extern int nSat;
+extern std::array<int, MAXSAT + 1> satNum;   // 1-based
+extern std::array<int, MAXSAT + 1> nStaSat;  // 1-based
+// staSat[k] holds the station names (16 characters) of satellite k; grown on
+// demand up to MAXSTASAT entries, so the register costs what it holds.
+extern std::array<std::vector<std::string>, MAXSAT + 1> staSat;
+extern int nRem;
+extern std::array<int, MAXSAT + 1> satRem;  // 1-based
+// Whether the 96th satellite has been reported already.
+extern bool satLimitReported;
+
+// The window table, allocated once at run time (allocBadTim).
+double& BADTIM(int k, int e, int w);  // k 1..MAXSAT, e 1 start / 2 end, w 1..MAXWIN
+void allocBadTim();  // allocates, reports a failure through ALCERR, sets every value to 1.0E20
+
+// The previous counted "OUT" event (station, satellite), kept across files.
+extern bool havePrevEvent;
+extern std::string prevEventSta;  // 16
+extern int prevEventSat;
+
+// The running sums of the kinematic epoch lines of the current station.
+extern long long sumBad;
+extern long long sumObs;
+
+// The options as they are before the input file is consulted.
+void resetOptions();
+
+// The initial state of the file list, the station table and the register,
+// set by the driver before the first file is read (and by tests between
+// cases). BADTIM, once allocated, is set back to empty windows.
+void resetScanState();
+
+}  // namespace scanner
