@@ -222,7 +222,9 @@ int rewindUnit(int lfn) {
   return rc;
 }
 
-bool unitOpen(int lfn) { return table().find(lfn) != nullptr; }
+bool unitOpen(int lfn) {
+  return table().find(lfn) != nullptr;
+}
 
 std::string unitName(int lfn) {
   Unit* u = table().find(lfn);

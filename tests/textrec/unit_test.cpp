@@ -24,8 +24,8 @@ class UnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("unit_test_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(rd()));
+    dir_ = fs::temp_directory_path() /
+           ("unit_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -73,9 +73,9 @@ TEST_F(UnitTest, OpenStatusesOnExistingAndMissingFiles) {
   EXPECT_TRUE(fs::exists(path("made")));
 
   EXPECT_EQ(textrec::openUnit(lfn, dir_.string(), {.status = OpenStatus::oldFile}), EISDIR);
-  EXPECT_EQ(textrec::openUnit(lfn, dir_.string(),
-                              {.status = OpenStatus::oldFile, .readOnly = true}),
-            EISDIR);
+  EXPECT_EQ(
+      textrec::openUnit(lfn, dir_.string(), {.status = OpenStatus::oldFile, .readOnly = true}),
+      EISDIR);
   EXPECT_FALSE(textrec::unitOpen(lfn));
 }
 
@@ -134,9 +134,9 @@ TEST_F(UnitTest, LongLineIsCutAndItsRestSkipped) {
   const std::string huge(5 * 1024 * 1024 + 17, 'x');
   put(path("f"), "head\n" + huge + "\r\nnext\n");
   ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
-  EXPECT_EQ(readAll(lfn, 80), (std::vector<std::string>{"head" + std::string(76, ' '),
-                                                        std::string(80, 'x'),
-                                                        "next" + std::string(76, ' ')}));
+  EXPECT_EQ(readAll(lfn, 80),
+            (std::vector<std::string>{"head" + std::string(76, ' '), std::string(80, 'x'),
+                                      "next" + std::string(76, ' ')}));
 }
 
 TEST_F(UnitTest, CrLfSplitAcrossReadBuffers) {
@@ -146,9 +146,9 @@ TEST_F(UnitTest, CrLfSplitAcrossReadBuffers) {
     SCOPED_TRACE(n);
     put(path("f"), std::string(n, 'y') + "\r\nz\r\n");
     ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
-    EXPECT_EQ(readAll(lfn, 65600), (std::vector<std::string>{
-                                       std::string(n, 'y') + std::string(65600 - n, ' '),
-                                       "z" + std::string(65599, ' ')}));
+    EXPECT_EQ(readAll(lfn, 65600),
+              (std::vector<std::string>{std::string(n, 'y') + std::string(65600 - n, ' '),
+                                        "z" + std::string(65599, ' ')}));
   }
 }
 

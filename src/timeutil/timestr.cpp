@@ -1,0 +1,143 @@
+#include "timeutil/timestr.h"
+
+#include <cmath>
+
+#include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "timeutil/dates.h"
+
+namespace timeutil {
+
+namespace {
+
+// The values that stand for "no epoch".
+bool noEpoch(double epoch) {
+  return epoch == 0.0 || epoch == 1.0E20;
+}
+
+[[noreturn]] void tooShort(const char* what, std::size_t length, int required) {
+  textrec::putRec(runprot::errLfn, "(/,A,A,2(/,16X,A,I4),/)", " *** SR TIMST2: ", what,
+                  "Current  length of the string: ", static_cast<long long>(length),
+                  "Required length of the string: ", required);
+  runprot::EXITRC(2);
+}
+
+[[noreturn]] void missingDecimals(const char* layout) {
+  textrec::putRec(runprot::errLfn, layout,
+                  " *** SR TIMST2: ", "The number of fractionals for the seconds",
+                  "in the resulting string is not specified.",
+                  "(required optional argument for format type 3)");
+  runprot::EXITRC(2);
+}
+
+[[noreturn]] void unknownForm(int form) {
+  textrec::putRec(runprot::errLfn, "(/,A,A,I4,/,16X,A,/)",
+                  " *** SR TIMST2: ", "Unknown format identified: ", form,
+                  "(only values between 1 and 3 are supported)");
+  runprot::EXITRC(2);
+}
+
+}  // namespace
+
+void STRTIM(int n, std::string_view text, double* epochs) {
+  if (n < 1) return;
+  if (text.size() < static_cast<std::size_t>(19 * n - 2)) {
+    textrec::putRec(runprot::errLfn,
+                    "(/,' *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)',/,16X,"
+                    "'LENGTH OF STRING        :',I3,' BYTES',/,16X,"
+                    "'LENGTH TO READ ONE DATE : 17 BYTES',/,16X,"
+                    "'LENGTH TO READ TWO DATES: 36 BYTES',/)",
+                    static_cast<long long>(text.size()));
+    runprot::EXITRC(2);
+  }
+  for (int i = 0; i < n; ++i) {
+    int year = 0, month = 0, dayNum = 0, hour = 0, minute = 0, second = 0;
+    const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
+    if (textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
+                        minute, second) != textrec::RecStatus::ok) {
+      textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/)",
+                      " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING",
+                      "STRING: ", textrec::trimmed(text));
+      runprot::EXITRC(2);
+    }
+    const double day = dayNum + hour / 24.0 + minute / 1440.0 + second / 86400.0;
+    epochs[i] = CAL2MJD(YEAR4(year), month, day);
+  }
+}
+
+void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst2Opts& opts) {
+  text.assign(text.size(), ' ');
+  if (noEpoch(epoch)) return;
+
+  const std::size_t length = text.size();
+  if (form == 1 || form == 2) {
+    if (length < 19) tooShort("The result string is too short.", length, 19);
+  } else if (form == 3) {
+    if (!opts.decimals) missingDecimals("(/,A,A,2(/,16X,A),/)");
+    if (static_cast<long long>(length) < *opts.decimals + 20LL) {
+      tooShort("The result string is too short.", length, *opts.decimals + 20);
+    }
+  } else {
+    unknownForm(form);
+  }
+
+  // The guard keeps an epoch a hair below a full second from showing as the
+  // second before.
+  const double guard = opts.decimals ? std::pow(10.0, -(*opts.decimals + 7)) : 1.0E-7;
+  int year = 0, month = 0;
+  double day = 0.0;
+  MJD2CAL(epoch + guard, year, month, day);
+  const int dayNum = static_cast<int>(day);
+  char sign = ' ';
+  int hours = 0, minutes = 0;
+  double seconds = 0.0;
+  RADGMS(3, day, sign, hours, minutes, seconds);
+
+  std::string formatted;
+  if (form == 1) {
+    formatted = textrec::putStr(length, "(I4.4,'-',I2.2,'-',I2.2,I3.2,':',I2.2,':',I2.2)", year,
+                                month, dayNum, hours, minutes, std::lround(seconds));
+  } else if (form == 2) {
+    formatted = textrec::putStr(length, "(I4.4,' ',I2.2,' ',I2.2,I3.2,' ',I2.2,' ',I2.2)", year,
+                                month, dayNum, hours, minutes, std::lround(seconds));
+  } else {
+    const int d = *opts.decimals;
+    const std::string layout = "(I4.4,2(' ',I2.2),2(' ',I2.2),F" +
+                               textrec::putStr(2, "(I2.2)", d + 4) + "." +
+                               textrec::putStr(2, "(I2.2)", d) + ")";
+    formatted = textrec::putStr(length, layout, year, month, dayNum, hours, minutes, seconds);
+  }
+  text = formatted;
+}
+
+void TIMST2(int form, int nEpo, const double epochs[2], std::string& text, const Timst2Opts& opts) {
+  text.assign(text.size(), ' ');
+  if (epochs[0] == 0.0 && epochs[1] == 1.0E20) return;
+
+  const std::size_t length = text.size();
+  std::size_t part = 19;
+  Timst2Opts each;
+  if (form == 1 || form == 2) {
+    if (length < 40) tooShort("The result string is too short.", length, 40);
+  } else if (form == 3) {
+    if (!opts.decimals) missingDecimals("(/,A,A,2(/,8X,A),/)");
+    const int d = *opts.decimals;
+    if (static_cast<long long>(length) < 2LL * d + 42) {
+      tooShort("The result string is too short:", length, 2 * d + 42);
+    }
+    part = static_cast<std::size_t>(d + 20);
+    each.decimals = d;
+  } else {
+    unknownForm(form);
+  }
+
+  std::string piece(part, ' ');
+  for (int k = 0; k < 2; ++k) {
+    TIMST2(form, nEpo, epochs[k], piece, each);
+    text.replace(static_cast<std::size_t>(k) * (part + 2), part, piece);
+  }
+}
+
+}  // namespace timeutil

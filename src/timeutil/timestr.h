@@ -1,0 +1,30 @@
+// Epochs (MJD) read from two-digit date fields and written as text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace timeutil {
+
+// Reads n epochs from text: per epoch 17 characters "yy mm dd hh mm ss",
+// consecutive epochs 19 characters apart. Ends the run when the text is too
+// short or a field is not a number.
+void STRTIM(int n, std::string_view text, double* epochs);
+
+struct Timst2Opts {
+  // Decimals of the seconds; needed by form 3.
+  std::optional<int> decimals;
+};
+
+// Writes an epoch into text (its length is text.size()): form 1
+// "2013-12-09 16:05:07", form 2 "2013 12 09 16 05 07", form 3 with decimals of
+// the seconds. An epoch of 0.0 or 1.0E20 gives a blank text. A text too short,
+// form 3 without decimals or an unknown form ends the run.
+void TIMST2(int form, int nEpo, double epoch, std::string& text, const Timst2Opts& opts = {});
+
+// The same for an interval: both epochs side by side, two blanks between.
+void TIMST2(int form, int nEpo, const double epochs[2], std::string& text,
+            const Timst2Opts& opts = {});
+
+}  // namespace timeutil

@@ -1,0 +1,198 @@
+#include "timeutil/timestr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runprot/defcon.h"
+#include "timeutil/err_capture.h"
+
+namespace {
+
+using timeutil::STRTIM;
+using timeutil::TIMST2;
+
+// 2013-12-09 at 0h.
+constexpr double dec9 = 56635.0;
+
+TEST(Strtim, ReadsEpochs) {
+  struct Case {
+    int n;
+    std::string text;
+    double want[2];
+  };
+  const Case cases[] = {
+      {2, "13 12 09 16 05 07  13 12 09 16 20 00", {56635.67022, 56635.68056}},
+      {1, "59 01 01 00 00 00", {73094.0, 0}},
+      {1, "60 01 01 00 00 00", {36934.0, 0}},
+      {1, "13 12 09 16 05   ", {dec9 + (16 * 60 + 5) / 1440.0, 0}},
+      {1, "13/12/09 16:05:07 and more", {56635.67022, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double epochs[2] = {-1.0, -1.0};
+    STRTIM(c.n, c.text, epochs);
+    for (int i = 0; i < c.n; ++i) EXPECT_NEAR(epochs[i], c.want[i], 5e-6) << i;
+    if (c.n == 1) {
+      EXPECT_EQ(epochs[1], -1.0);
+    }
+  }
+
+  double untouched = -1.0;
+  STRTIM(0, "", &untouched);
+  EXPECT_EQ(untouched, -1.0);
+}
+
+TEST(Strtim, ShortTextEndsTheRun) {
+  double epochs[2] = {};
+  const Ended e = runToEnd([&] { STRTIM(2, std::string(30, '1'), epochs); });
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.exitStatus, 1);
+  EXPECT_EQ(e.err,
+            "\n"
+            " *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)\n"
+            "                LENGTH OF STRING        : 30 BYTES\n"
+            "                LENGTH TO READ ONE DATE : 17 BYTES\n"
+            "                LENGTH TO READ TWO DATES: 36 BYTES\n"
+            "\n");
+}
+
+TEST(Strtim, FieldThatIsNoNumberEndsTheRun) {
+  double epochs[2] = {};
+  const Ended e = runToEnd([&] { STRTIM(2, "13 12 09 16 05 07  13 12 X9 16 20 00   ", epochs); });
+  EXPECT_TRUE(e.ended);
+  EXPECT_EQ(e.exitStatus, 1);
+  EXPECT_EQ(e.err,
+            "\n"
+            " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING\n"
+            "                STRING: 13 12 09 16 05 07  13 12 X9 16 20 00\n"
+            "\n");
+}
+
+class Timst2Test : public ::testing::Test {
+ protected:
+  void SetUp() override { runprot::DEFCON(0); }
+
+  static std::string single(int form, double epoch, std::size_t len,
+                            const timeutil::Timst2Opts& opts = {}) {
+    std::string text(len, '#');
+    TIMST2(form, 1, epoch, text, opts);
+    return text;
+  }
+  static std::string pair(int form, double first, double second, std::size_t len,
+                          const timeutil::Timst2Opts& opts = {}) {
+    std::string text(len, '#');
+    const double epochs[2] = {first, second};
+    TIMST2(form, 2, epochs, text, opts);
+    return text;
+  }
+};
+
+TEST_F(Timst2Test, SingleEpoch) {
+  struct Case {
+    int form;
+    double epoch;
+    std::size_t len;
+    std::optional<int> decimals;
+    std::string want;
+  };
+  const double noon = dec9 + 0.5;
+  const Case cases[] = {
+      {1, noon, 19, {}, "2013-12-09 12:00:00"},
+      {1, noon, 23, {}, "2013-12-09 12:00:00    "},
+      {2, noon, 19, {}, "2013 12 09 12 00 00"},
+      {1, dec9 + (16 * 3600 + 5 * 60 + 7) / 86400.0, 19, {}, "2013-12-09 16:05:07"},
+      {1, noon + 7.4 / 86400, 19, {}, "2013-12-09 12:00:07"},
+      {1, noon + 7.6 / 86400, 19, {}, "2013-12-09 12:00:08"},
+      {1, dec9 + (12 * 3600 + 34 * 60 + 59.6) / 86400, 19, {}, "2013-12-09 12:34:60"},
+      {1, dec9 - 0.2 / 86400, 19, {}, "2013-12-08 23:59:60"},
+      {3, noon + 7.25 / 86400, 23, 3, "2013 12 09 12 00  7.250"},
+      {3, noon + 17.25 / 86400, 25, 3, "2013 12 09 12 00 17.250  "},
+      {3, noon + 7.25 / 86400, 20, 0, "2013 12 09 12 00  7."},
+      {1, 0.0, 19, {}, std::string(19, ' ')},
+      {2, 1.0E20, 25, {}, std::string(25, ' ')},
+      {3, 0.0, 5, {}, std::string(5, ' ')},
+      {4, 0.0, 19, {}, std::string(19, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "form " << c.form << " epoch " << c.epoch);
+    EXPECT_EQ(single(c.form, c.epoch, c.len, {.decimals = c.decimals}), c.want);
+  }
+}
+
+TEST_F(Timst2Test, PairOfEpochs) {
+  const double noon = dec9 + 0.5;
+  const double later = dec9 + 0.75 + 7.25 / 86400;
+  EXPECT_EQ(pair(1, noon, later, 40), "2013-12-09 12:00:00  2013-12-09 18:00:07");
+  EXPECT_EQ(pair(2, noon, later, 42), "2013 12 09 12 00 00  2013 12 09 18 00 07  ");
+  EXPECT_EQ(pair(3, noon, later, 46, {.decimals = 2}),
+            "2013 12 09 12 00  0.00  2013 12 09 18 00  7.25");
+  EXPECT_EQ(pair(1, 0.0, noon, 40), std::string(21, ' ') + "2013-12-09 12:00:00");
+  EXPECT_EQ(pair(1, noon, 1.0E20, 40), "2013-12-09 12:00:00" + std::string(21, ' '));
+  EXPECT_EQ(pair(7, 0.0, 1.0E20, 3), "   ") << "an unbounded interval is not checked";
+}
+
+TEST_F(Timst2Test, MisuseEndsTheRun) {
+  const double noon = dec9 + 0.5;
+  const std::string tooShort =
+      "\n"
+      " *** SR TIMST2: The result string is too short.\n"
+      "                Current  length of the string:   10\n"
+      "                Required length of the string:   19\n"
+      "\n";
+  const std::string noDecimals =
+      "\n"
+      " *** SR TIMST2: The number of fractionals for the seconds\n"
+      "                in the resulting string is not specified.\n"
+      "                (required optional argument for format type 3)\n"
+      "\n";
+  const std::string unknownForm =
+      "\n"
+      " *** SR TIMST2: Unknown format identified:    4\n"
+      "                (only values between 1 and 3 are supported)\n"
+      "\n";
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"single, form 1 short", [&] { single(1, noon, 10); }, tooShort},
+      {"single, form 3 short", [&] { single(3, noon, 22, {.decimals = 3}); },
+       "\n"
+       " *** SR TIMST2: The result string is too short.\n"
+       "                Current  length of the string:   22\n"
+       "                Required length of the string:   23\n"
+       "\n"},
+      {"single, form 3 without decimals", [&] { single(3, noon, 40); }, noDecimals},
+      {"single, form 4", [&] { single(4, noon, 40); }, unknownForm},
+      {"pair, form 2 short", [&] { pair(2, noon, noon, 39); },
+       "\n"
+       " *** SR TIMST2: The result string is too short.\n"
+       "                Current  length of the string:   39\n"
+       "                Required length of the string:   40\n"
+       "\n"},
+      {"pair, form 3 short", [&] { pair(3, noon, noon, 47, {.decimals = 3}); },
+       "\n"
+       " *** SR TIMST2: The result string is too short:\n"
+       "                Current  length of the string:   47\n"
+       "                Required length of the string:   48\n"
+       "\n"},
+      {"pair, form 3 without decimals", [&] { pair(3, noon, noon, 80); },
+       "\n"
+       " *** SR TIMST2: The number of fractionals for the seconds\n"
+       "        in the resulting string is not specified.\n"
+       "        (required optional argument for format type 3)\n"
+       "\n"},
+      {"pair, form 4", [&] { pair(4, 0.0, noon, 80); }, unknownForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended e = runToEnd(c.call);
+    EXPECT_TRUE(e.ended);
+    EXPECT_EQ(e.exitStatus, 1);
+    EXPECT_EQ(e.err, c.err);
+  }
+}
+
+}  // namespace
