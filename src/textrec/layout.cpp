@@ -1,0 +1,206 @@
+#include "textrec/layout.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "textrec/edit_read.h"
+#include "textrec/edit_write.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout_walk.h"
+#include "textrec/unit.h"
+
+namespace textrec {
+
+namespace {
+
+using detail::Desc;
+using detail::Layout;
+using detail::LayoutWalker;
+using detail::Op;
+
+[[noreturn]] void kindMismatch(const char* what) {
+  throw std::logic_error(std::string("layout: ") + what);
+}
+
+void writeValue(std::string& rec, const Desc& d, const Val& v) {
+  if (d.op == Op::a) {
+    if (v.kind != Val::Kind::text) kindMismatch("a number given to an A descriptor");
+    detail::writeA(rec, v.s, d.w);
+    return;
+  }
+  if (v.kind == Val::Kind::text) kindMismatch("a text given to a numeric descriptor");
+  if (d.op == Op::i) {
+    const long long n =
+        v.kind == Val::Kind::integer ? v.i : static_cast<long long>(std::trunc(v.d));
+    detail::writeI(rec, n, d.w, d.d);
+    return;
+  }
+  const double x = v.kind == Val::Kind::real ? v.d : static_cast<double>(v.i);
+  if (d.op == Op::f) {
+    detail::writeF(rec, x, d.w, d.d);
+  } else {
+    detail::writeE(rec, x, d.w, d.d);
+  }
+}
+
+// Writes the values with the layout, handing each finished record to emit.
+template <class Emit>
+void writeLayout(const Layout& layout, std::span<const Val> vals, std::string& rec, Emit&& emit) {
+  LayoutWalker walk(layout);
+  std::size_t next = 0;
+  rec.clear();
+  for (;;) {
+    const Desc* d = walk.next();
+    if (d == nullptr) {
+      emit(std::string_view(rec));
+      rec.clear();
+      if (next >= vals.size() || !walk.revert()) return;
+      continue;
+    }
+    switch (d->op) {
+      case Op::lit:
+        rec.append(layout.literal(*d));
+        break;
+      case Op::skip:
+        rec.append(static_cast<std::size_t>(d->count), ' ');
+        break;
+      case Op::slash:
+        emit(std::string_view(rec));
+        rec.clear();
+        break;
+      default:
+        if (next >= vals.size()) {
+          emit(std::string_view(rec));
+          return;
+        }
+        writeValue(rec, *d, vals[next++]);
+        break;
+    }
+  }
+}
+
+// The columns [pos, pos + w) of a record; columns beyond it are left out
+// (they read as blanks).
+std::string_view field(std::string_view rec, std::size_t pos, std::size_t w) {
+  if (pos >= rec.size()) return {};
+  return rec.substr(pos, w);
+}
+
+RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const Tgt& t) {
+  if (d.op == Op::a) {
+    if (t.kind != Tgt::Kind::text) kindMismatch("an A descriptor reading into a number");
+    std::string& s = *t.s;
+    const std::size_t len = s.size();
+    const std::size_t w = d.w < 0 ? len : static_cast<std::size_t>(d.w);
+    std::string_view f = field(rec, pos, w);
+    if (w > len) {
+      // The rightmost len characters of the w columns, the missing columns
+      // at the end of the record being blanks.
+      const std::size_t skip = w - len;
+      f = skip < f.size() ? f.substr(skip) : std::string_view{};
+    }
+    assignField(s, f);
+    pos += w;
+    return RecStatus::ok;
+  }
+  if (t.kind == Tgt::Kind::text) kindMismatch("a numeric descriptor reading into a text");
+  const auto w = static_cast<std::size_t>(d.w);
+  const std::string_view f = field(rec, pos, w);
+  pos += w;
+  if (d.op == Op::i) {
+    long long n = 0;
+    if (detail::readI(f, n) != RecStatus::ok) return RecStatus::error;
+    if (t.kind == Tgt::Kind::real) {
+      *t.d = static_cast<double>(n);
+    } else {
+      if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+        return RecStatus::error;
+      }
+      *t.i = static_cast<int>(n);
+    }
+    return RecStatus::ok;
+  }
+  double x = 0.0;
+  if (detail::readF(f, d.d, x) != RecStatus::ok) return RecStatus::error;
+  if (t.kind == Tgt::Kind::real) {
+    *t.d = x;
+  } else {
+    const double whole = std::trunc(x);
+    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
+      return RecStatus::error;
+    }
+    *t.i = static_cast<int>(whole);
+  }
+  return RecStatus::ok;
+}
+
+}  // namespace
+
+std::vector<std::string> formatRecords(std::string_view layout, std::span<const Val> vals) {
+  std::vector<std::string> out;
+  std::string rec;
+  writeLayout(detail::cachedLayout(layout), vals, rec,
+              [&](std::string_view r) { out.emplace_back(r); });
+  return out;
+}
+
+void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
+  // One buffer serves every call; a write that happens while another is being
+  // built (a report from inside the unit table) gets its own.
+  static std::string shared;
+  static int busy = 0;
+  std::string local;
+  std::string& rec = busy == 0 ? shared : local;
+  ++busy;
+  try {
+    writeLayout(detail::cachedLayout(layout), vals, rec,
+                [&](std::string_view r) { writeRecord(lfn, r); });
+  } catch (...) {
+    --busy;
+    throw;
+  }
+  --busy;
+}
+
+std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {
+  std::string first;
+  bool have = false;
+  std::string rec;
+  writeLayout(detail::cachedLayout(layout), vals, rec, [&](std::string_view r) {
+    if (!have) first = fit(r, len);
+    have = true;
+  });
+  return first;
+}
+
+RecStatus getRecV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
+  const Layout& l = detail::cachedLayout(layout);
+  LayoutWalker walk(l);
+  std::size_t pos = 0;
+  std::size_t next = 0;
+  for (;;) {
+    const Desc* d = walk.next();
+    // The end of the layout or a "/" would move on to a further record, which a
+    // single-record read does not have.
+    if (d == nullptr || d->op == Op::slash) {
+      return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
+    }
+    switch (d->op) {
+      case Op::lit:
+        pos += d->litLen;
+        break;
+      case Op::skip:
+        pos += static_cast<std::size_t>(d->count);
+        break;
+      default: {
+        if (next >= tgts.size()) return RecStatus::ok;
+        const RecStatus st = readValue(rec, pos, *d, tgts[next++]);
+        if (st != RecStatus::ok) return st;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace textrec

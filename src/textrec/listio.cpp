@@ -1,0 +1,252 @@
+#include "textrec/listio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "textrec/fixtext.h"
+#include "textrec/unit.h"
+
+namespace textrec {
+
+namespace {
+
+// ---- reading -------------------------------------------------------------
+
+bool isBlankChar(char c) {
+  return c == ' ' || c == '\t';
+}
+bool endsUnquoted(char c) {
+  return isBlankChar(c) || c == ',' || c == '/';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Splits a free-format text into items, one at a time.
+class ItemReader {
+ public:
+  explicit ItemReader(std::string_view text) : t_(text) {}
+
+  enum class Kind { value, empty, slash, end };
+
+  // The next item. For a value, text() holds it (quotes removed, doubled
+  // quotes made single) and quoted() tells whether it was quoted.
+  Kind next() {
+    skipBlanks();
+    if (p_ >= t_.size()) return Kind::end;
+    const char c = t_[p_];
+    if (c == '/') return Kind::slash;
+    if (c == ',') {
+      // A comma with no value before it since the last separator.
+      ++p_;
+      return Kind::empty;
+    }
+    quoted_ = c == '\'' || c == '"';
+    buf_.clear();
+    if (quoted_) {
+      ++p_;
+      while (p_ < t_.size()) {
+        const char ch = t_[p_++];
+        if (ch == c) {
+          if (p_ < t_.size() && t_[p_] == c) {
+            ++p_;
+          } else {
+            break;
+          }
+        }
+        buf_.push_back(ch);
+      }
+      // A text running out before its closing quote ends with the text.
+    } else {
+      const std::size_t b = p_;
+      while (p_ < t_.size() && !endsUnquoted(t_[p_])) ++p_;
+      buf_.assign(t_.substr(b, p_ - b));
+    }
+    // The separator after a value: blanks around at most one comma.
+    skipBlanks();
+    if (p_ < t_.size() && t_[p_] == ',') ++p_;
+    return Kind::value;
+  }
+
+  std::string_view text() const { return buf_; }
+  bool quoted() const { return quoted_; }
+
+ private:
+  void skipBlanks() {
+    while (p_ < t_.size() && isBlankChar(t_[p_])) ++p_;
+  }
+  std::string_view t_;
+  std::size_t p_ = 0;
+  std::string buf_;
+  bool quoted_ = false;
+};
+
+bool parseInt(std::string_view s, int& out) {
+  std::size_t k = 0;
+  bool neg = false;
+  if (k < s.size() && (s[k] == '+' || s[k] == '-')) neg = s[k++] == '-';
+  if (k == s.size()) return false;
+  long long v = 0;
+  for (; k < s.size(); ++k) {
+    if (!isDigit(s[k])) return false;
+    v = v * 10 + (s[k] - '0');
+    if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return false;
+  }
+  if (neg) v = -v;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// A real in the forms 1, 1., .5, 1.5E3, 1.5D3, 1.5Q3 or 1.0+5.
+bool parseReal(std::string_view s, double& out) {
+  char buf[128];
+  if (s.size() + 2 >= sizeof buf) return false;
+  std::size_t n = 0;
+  std::size_t k = 0;
+  if (k < s.size() && (s[k] == '+' || s[k] == '-')) buf[n++] = s[k++];
+  bool digits = false;
+  bool point = false;
+  for (; k < s.size(); ++k) {
+    const char c = s[k];
+    if (isDigit(c)) {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    buf[n++] = c;
+  }
+  if (!digits) return false;
+  if (k < s.size()) {
+    char c = s[k];
+    buf[n++] = 'e';
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+      if (++k >= s.size()) return false;
+      c = s[k];
+    }
+    if (c == '+' || c == '-') {
+      buf[n++] = c;
+      ++k;
+    }
+    if (k >= s.size()) return false;
+    for (; k < s.size(); ++k) {
+      if (!isDigit(s[k])) return false;
+      buf[n++] = s[k];
+    }
+  }
+  buf[n] = '\0';
+  errno = 0;
+  const double v = std::strtod(buf, nullptr);
+  if (errno == ERANGE && (v > 1.0 || v < -1.0)) return false;
+  out = v;
+  return true;
+}
+
+// ---- writing -------------------------------------------------------------
+
+constexpr std::size_t kMaxRecord = 79;
+
+// The text of one item; numbers are formatted into buf.
+std::string_view itemText(const Val& v, char (&buf)[48]) {
+  int n = 0;
+  switch (v.kind) {
+    case Val::Kind::text:
+      return v.s;
+    case Val::Kind::integer:
+      n = std::snprintf(buf, sizeof buf, "%12lld", v.i);
+      break;
+    case Val::Kind::real:
+      n = std::snprintf(buf, sizeof buf, "%24.15G", v.d);
+      break;
+  }
+  return std::string_view(buf, static_cast<std::size_t>(n));
+}
+
+// Builds the records of a free-format write. With wrap false everything goes
+// into the one record (a text field does not wrap).
+template <class Emit>
+void writeList(std::span<const Val> vals, bool wrap, std::string& rec, Emit&& emit) {
+  rec.assign(1, ' ');
+  bool atStart = true;  // nothing but the leading blank yet
+  bool prevText = false;
+  for (std::size_t k = 0; k < vals.size(); ++k) {
+    const Val& v = vals[k];
+    const bool isText = v.kind == Val::Kind::text;
+    if (k > 0 && !(prevText && isText)) {
+      if (wrap && !atStart && rec.size() + 1 > kMaxRecord) {
+        emit(std::string_view(rec));
+        rec.assign(1, ' ');
+        atStart = true;
+      } else {
+        rec.push_back(' ');
+        atStart = false;
+      }
+    }
+    char buf[48];
+    const std::string_view item = itemText(v, buf);
+    if (wrap && !atStart && rec.size() + item.size() > kMaxRecord) {
+      emit(std::string_view(rec));
+      rec.assign(1, ' ');
+    }
+    rec.append(item);
+    atStart = false;
+    prevText = isText;
+  }
+  emit(std::string_view(rec));
+}
+
+}  // namespace
+
+RecStatus listReadV(std::string_view text, std::span<const Tgt> tgts) {
+  ItemReader items(text);
+  for (const Tgt& t : tgts) {
+    switch (items.next()) {
+      case ItemReader::Kind::end:
+        return RecStatus::eof;
+      case ItemReader::Kind::slash:
+        return RecStatus::ok;
+      case ItemReader::Kind::empty:
+        continue;
+      case ItemReader::Kind::value:
+        break;
+    }
+    switch (t.kind) {
+      case Tgt::Kind::text:
+        assignField(*t.s, items.text());
+        break;
+      case Tgt::Kind::integer:
+        if (items.quoted() || !parseInt(items.text(), *t.i)) return RecStatus::error;
+        break;
+      case Tgt::Kind::real:
+        if (items.quoted() || !parseReal(items.text(), *t.d)) return RecStatus::error;
+        break;
+    }
+  }
+  return RecStatus::ok;
+}
+
+std::vector<std::string> listRecords(std::span<const Val> vals) {
+  std::vector<std::string> out;
+  std::string rec;
+  writeList(vals, true, rec, [&](std::string_view r) { out.emplace_back(r); });
+  return out;
+}
+
+void listWriteV(int lfn, std::span<const Val> vals) {
+  std::string rec;
+  rec.reserve(kMaxRecord + 1);
+  writeList(vals, true, rec, [&](std::string_view r) { writeRecord(lfn, r); });
+}
+
+std::string listWriteStrV(std::size_t len, std::span<const Val> vals) {
+  std::string rec;
+  std::string field;
+  writeList(vals, false, rec, [&](std::string_view r) { field = fit(r, len); });
+  return field;
+}
+
+}  // namespace textrec
