@@ -1,0 +1,239 @@
+// End-to-end cases: each folder under the cases directory is one run of the
+// built program in a fresh temporary folder, compared with what it must
+// write. PTSCAN_E2E_UPDATE=1 writes the actual results as the expected ones
+// (every such golden has to be reviewed line by line before it is kept).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines that carry the moment or the duration of a run: compared only up to
+// their labels.
+const char* const maskedPrefixes[] = {" Date           : ", ">>> CPU/Real time for pgm "};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::size_t b = 0;
+  for (;;) {
+    std::size_t e = s.find('\n', b);
+    if (e == std::string::npos) {
+      lines.push_back(s.substr(b));  // empty when the text ends with a line end
+      return lines;
+    }
+    lines.push_back(s.substr(b, e - b));
+    b = e + 1;
+  }
+}
+
+std::string masked(const std::string& line) {
+  for (const char* p : maskedPrefixes) {
+    if (line.rfind(p, 0) == 0) return p;
+  }
+  return line;
+}
+
+// Empty when equal; otherwise the first differing line of both texts.
+std::string compareTexts(const std::string& expected, const std::string& actual) {
+  const auto e = splitLines(expected);
+  const auto a = splitLines(actual);
+  const std::size_t n = std::max(e.size(), a.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool he = i < e.size();
+    const bool ha = i < a.size();
+    if (he && ha && masked(e[i]) == masked(a[i])) continue;
+    std::ostringstream msg;
+    msg << "first difference at line " << i + 1
+        << "\n  expected: " << (he ? "[" + e[i] + "]" : "<no more lines>")
+        << "\n  actual:   " << (ha ? "[" + a[i] + "]" : "<no more lines>");
+    return msg.str();
+  }
+  return {};
+}
+
+std::set<std::string> filesUnder(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& ent : fs::recursive_directory_iterator(root)) {
+    if (ent.is_regular_file()) out.insert(fs::relative(ent.path(), root).generic_string());
+  }
+  return out;
+}
+
+std::vector<std::string> splitArgs(const std::string& line) {
+  std::vector<std::string> args;
+  std::istringstream s(line);
+  std::string a;
+  while (s >> a) args.push_back(a);
+  return args;
+}
+
+struct RunResult {
+  int exitStatus = -1;
+  std::string console;
+  std::string errors;  // standard error, shown when a case fails
+};
+
+// Runs the program in dir with the given arguments, standard input from
+// /dev/null, standard output and standard error captured into files outside
+// dir.
+RunResult runProgram(const fs::path& dir, const std::vector<std::string>& args,
+                     const fs::path& outFile, const fs::path& errFile) {
+  std::vector<std::string> argvStore;
+  argvStore.push_back(PTSCAN_EXE);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argvStore) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  RunResult r;
+  const pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.console = readFile(outFile);
+  r.errors = readFile(errFile);
+  return r;
+}
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  const fs::path root(PTSCAN_CASES);
+  if (!fs::exists(root)) return names;
+  for (const auto& ent : fs::directory_iterator(root)) {
+    if (ent.is_directory()) names.push_back(ent.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class E2E : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "ptscan_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+    tmp_ = tmpl;
+    work_ = tmp_ / "work";
+    fs::create_directories(work_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!tmp_.empty() && !HasFailure()) fs::remove_all(tmp_, ec);
+  }
+  fs::path tmp_;
+  fs::path work_;
+};
+
+TEST_P(E2E, Run) {
+  const fs::path dir = fs::path(PTSCAN_CASES) / GetParam();
+  const bool update =
+      std::getenv("PTSCAN_E2E_UPDATE") && std::string(std::getenv("PTSCAN_E2E_UPDATE")) == "1";
+
+  if (fs::exists(dir / "in")) {
+    fs::copy(dir / "in", work_, fs::copy_options::recursive);
+  }
+  std::string argLine = readFile(dir / "args");
+  if (auto nl = argLine.find('\n'); nl != std::string::npos) argLine.resize(nl);
+
+  const RunResult r = runProgram(work_, splitArgs(argLine), tmp_ / "stdout", tmp_ / "stderr");
+  ASSERT_NE(r.exitStatus, 127) << "the program could not be started: " << PTSCAN_EXE;
+
+  const fs::path exp = dir / "expected";
+  if (update) {
+    writeFile(exp / "console", r.console);
+    writeFile(exp / "exit", std::to_string(r.exitStatus) + "\n");
+    fs::remove_all(exp / "files");
+    for (const auto& rel : filesUnder(work_)) {
+      writeFile(exp / "files" / rel, readFile(work_ / rel));
+    }
+    GTEST_SKIP() << "expected results written for " << GetParam() << ": review them";
+  }
+
+  const std::string why =
+      "\n(standard error of the run: [" + r.errors + "]; work folder kept: " + work_.string() + ")";
+
+  EXPECT_EQ(std::to_string(r.exitStatus), splitLines(readFile(exp / "exit")).front())
+      << "exit status" << why;
+
+  if (std::string d = compareTexts(readFile(exp / "console"), r.console); !d.empty()) {
+    ADD_FAILURE() << "console: " << d << why;
+  }
+
+  const auto expectedFiles = filesUnder(exp / "files");
+  const auto actualFiles = filesUnder(work_);
+  for (const auto& rel : expectedFiles) {
+    if (!actualFiles.count(rel)) {
+      ADD_FAILURE() << "file missing after the run: " << rel << why;
+      continue;
+    }
+    if (std::string d = compareTexts(readFile(exp / "files" / rel), readFile(work_ / rel));
+        !d.empty()) {
+      ADD_FAILURE() << "file " << rel << ": " << d << why;
+    }
+  }
+  for (const auto& rel : actualFiles) {
+    if (!expectedFiles.count(rel)) ADD_FAILURE() << "unexpected file after the run: " << rel << why;
+  }
+
+  if (fs::exists(dir / "expected" / "absent")) {
+    for (const auto& rel : splitLines(readFile(dir / "expected" / "absent"))) {
+      if (rel.empty()) continue;
+      EXPECT_FALSE(fs::exists(work_ / rel)) << "must not exist after the run: " << rel << why;
+    }
+  }
+}
+
+std::string caseLabel(const ::testing::TestParamInfo<std::string>& info) {
+  std::string s = info.param;
+  for (char& c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, ::testing::ValuesIn(caseNames()), caseLabel);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(E2E);
+
+}  // namespace
