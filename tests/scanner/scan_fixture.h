@@ -78,6 +78,9 @@ class ScanFixture : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("scanner_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
     fs::create_directories(dir_);
+    // Names of 32 characters (lists, clock files) are given relative to it.
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_);
     inpkey::inpKey = inpkey::t_inpkey{};  // an earlier ended run leaves it in its last phase
     scanner::resetOptions();
     scanner::resetScanState();
@@ -95,6 +98,7 @@ class ScanFixture : public ::testing::Test {
                     runprot::auxLfn}) {
       textrec::closeUnit(lfn);
     }
+    fs::current_path(oldCwd_);
     fs::remove_all(dir_);
   }
 
@@ -141,6 +145,7 @@ class ScanFixture : public ::testing::Test {
   }
 
   fs::path dir_;
+  fs::path oldCwd_;
 };
 
 }  // namespace scantest
