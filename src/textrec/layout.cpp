@@ -8,6 +8,7 @@
 #include "textrec/edit_write.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout_walk.h"
+#include "textrec/record_buffer.h"
 #include "textrec/unit.h"
 
 namespace textrec {
@@ -146,21 +147,9 @@ std::vector<std::string> formatRecords(std::string_view layout, std::span<const 
 }
 
 void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
-  // One buffer serves every call; a write that happens while another is being
-  // built (a report from inside the unit table) gets its own.
-  static std::string shared;
-  static int busy = 0;
-  std::string local;
-  std::string& rec = busy == 0 ? shared : local;
-  ++busy;
-  try {
-    writeLayout(detail::cachedLayout(layout), vals, rec,
-                [&](std::string_view r) { writeRecord(lfn, r); });
-  } catch (...) {
-    --busy;
-    throw;
-  }
-  --busy;
+  detail::RecordBuffer buf;
+  writeLayout(detail::cachedLayout(layout), vals, buf.get(),
+              [&](std::string_view r) { writeRecord(lfn, r); });
 }
 
 std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {

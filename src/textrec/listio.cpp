@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "textrec/fixtext.h"
+#include "textrec/record_buffer.h"
 #include "textrec/unit.h"
 
 namespace textrec {
@@ -237,9 +238,8 @@ std::vector<std::string> listRecords(std::span<const Val> vals) {
 }
 
 void listWriteV(int lfn, std::span<const Val> vals) {
-  std::string rec;
-  rec.reserve(kMaxRecord + 1);
-  writeList(vals, true, rec, [&](std::string_view r) { writeRecord(lfn, r); });
+  detail::RecordBuffer buf;
+  writeList(vals, true, buf.get(), [&](std::string_view r) { writeRecord(lfn, r); });
 }
 
 std::string listWriteStrV(std::size_t len, std::span<const Val> vals) {
