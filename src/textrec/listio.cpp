@@ -45,25 +45,12 @@ class ItemReader {
       return Kind::empty;
     }
     quoted_ = c == '\'' || c == '"';
-    buf_.clear();
     if (quoted_) {
-      ++p_;
-      while (p_ < t_.size()) {
-        const char ch = t_[p_++];
-        if (ch == c) {
-          if (p_ < t_.size() && t_[p_] == c) {
-            ++p_;
-          } else {
-            break;
-          }
-        }
-        buf_.push_back(ch);
-      }
-      // A text running out before its closing quote ends with the text.
+      readQuoted(c);
     } else {
       const std::size_t b = p_;
       while (p_ < t_.size() && !endsUnquoted(t_[p_])) ++p_;
-      buf_.assign(t_.substr(b, p_ - b));
+      item_ = t_.substr(b, p_ - b);
     }
     // The separator after a value: blanks around at most one comma.
     skipBlanks();
@@ -71,16 +58,46 @@ class ItemReader {
     return Kind::value;
   }
 
-  std::string_view text() const { return buf_; }
+  std::string_view text() const { return item_; }
   bool quoted() const { return quoted_; }
 
  private:
   void skipBlanks() {
     while (p_ < t_.size() && isBlankChar(t_[p_])) ++p_;
   }
+
+  // A quoted text, the cursor on its opening quote. A text running out
+  // before its closing quote ends with the text.
+  void readQuoted(char q) {
+    const std::size_t b = ++p_;
+    const std::size_t close = t_.find(q, b);
+    const bool doubled =
+        close != std::string_view::npos && close + 1 < t_.size() && t_[close + 1] == q;
+    if (!doubled) {
+      // The common case: the item is a plain piece of the text.
+      const std::size_t e = close == std::string_view::npos ? t_.size() : close;
+      item_ = t_.substr(b, e - b);
+      p_ = close == std::string_view::npos ? t_.size() : close + 1;
+      return;
+    }
+    buf_.clear();
+    while (p_ < t_.size()) {
+      const char ch = t_[p_++];
+      if (ch == q) {
+        if (p_ < t_.size() && t_[p_] == q) {
+          ++p_;
+        } else {
+          break;
+        }
+      }
+      buf_.push_back(ch);
+    }
+    item_ = buf_;
+  }
   std::string_view t_;
   std::size_t p_ = 0;
-  std::string buf_;
+  std::string_view item_;
+  std::string buf_;  // only for a quoted text holding a doubled quote
   bool quoted_ = false;
 };
 
