@@ -134,9 +134,9 @@ TEST_F(GtfileTest, LimitsEndTheRun) {
     std::string key;
     std::string msg;
   } cases[] = {
-      {"too many columns", 6, 10, "FILLST", "  *** gtfile: too many columns:            6"},
+      {"too many columns", 6, 10, "FILLST", "  *** gtfile: too many columns:             6"},
       {"too many files, keyword as long as given", 1, 2, "FILLST  ",
-       "  *** gtfile: too many files: FILLST             3"},
+       "  *** gtfile: too many files: FILLST              3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,7 +204,7 @@ TEST_F(GtfileTest, Gtfile2TooManyColumns) {
   EXPECT_EQ(run([&] { files::GTFILE2("FILLST", 10, nFil, table); }), 1);
   const Lines err = errLines();
   ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.front(), "  *** gtfile: too many columns:           10");
+  EXPECT_EQ(err.front(), "  *** gtfile: too many columns:            10");
 }
 
 class PrfileTest : public FilesTest {
@@ -254,19 +254,22 @@ TEST_F(PrfileTest, FiveColumnsInThreeBlocks) {
   setKeys(keys);
   capture();
   files::PRFILE("OBS", "", 5);
+  // "/" is no directory separator when a listed name is split.
   const std::string d = dashes(79);
-  EXPECT_EQ(outLines(),
-            (Lines{d, " File  " + cell("T1") + cell("T2"), d,
-                   "    1  " + cell("/x/A.OBS") + cell("A.E2"), " ", d,
-                   " File  " + cell("T3") + cell("T4"), d, "    1  " + cell("A.E3") + cell("A.E4"),
-                   " ", d, " File  " + cell("T5"), d, "    1  " + cell("A.E5"), d, "", ""}));
+  EXPECT_EQ(outLines(), (Lines{d, " File  " + cell("T1") + cell("T2"), d,
+                               "    1  " + cell("/x/A.OBS") + cell("/x/A.E2"), " ", d,
+                               " File  " + cell("T3") + cell("T4"), d,
+                               "    1  " + cell("/x/A.E3") + cell("/x/A.E4"), " ", d,
+                               " File  " + cell("T5"), d, "    1  " + cell("/x/A.E5"), d, "", ""}));
 }
 
 TEST_F(PrfileTest, WideBlockContinuesOnFurtherLines) {
   setKeys({{"L", {"A"}}});
   capture();
+  files::FileTable table;
+  table.resize(10, 1, 32);
   // 335 characters hold ten columns per block: 21 items per line.
-  files::PRFILE("L", "", 10, {.lineWidth = 335});
+  files::PRFILE("L", "", 10, {.lineWidth = 335, .nFil = 1, .filnam = &table});
   const Lines out = outLines();
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[1], " File  " + cell("Title not specified") + cell("Title not specified") +

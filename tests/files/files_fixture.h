@@ -76,6 +76,9 @@ class FilesTest : public ::testing::Test {
 
   // Error channel and program output go to two files from now on.
   void capture() {
+    // Opening keeps a file's old contents until the first write.
+    std::filesystem::remove(path("err.txt"));
+    std::filesystem::remove(path("out.txt"));
     ASSERT_EQ(textrec::openUnit(errCapture, path("err.txt"), {}), 0);
     ASSERT_EQ(textrec::openUnit(outCapture, path("out.txt"), {}), 0);
     runprot::errLfn = errCapture;

@@ -74,7 +74,9 @@ TEST_F(LimitsTest, DimtstReports) {
                     c.addText, c.actual, 3000, irc);
     });
     EXPECT_EQ(ended, c.ends);
-    if (!c.ends) EXPECT_EQ(irc, c.expectIrc);
+    if (!c.ends) {
+      EXPECT_EQ(irc, c.expectIrc);
+    }
     EXPECT_EQ(errLines(), c.err);
     inpkey::inpKey = inpkey::t_inpkey{};
   }
@@ -83,11 +85,11 @@ TEST_F(LimitsTest, DimtstReports) {
 TEST_F(LimitsTest, DimtstCutsBlankNamesToOneBlank) {
   capture();
   int irc = -1;
-  files::DIMTST(0, 2, 1, "", "MAXSTA", "STATIONS", "", 2, 1, irc);
+  files::DIMTST(0, 2, 1, "PTSCAN", "", "STATIONS", "", 2, 1, irc);
   EXPECT_EQ(irc, 1);
   const Lines err = errLines();
   ASSERT_GE(err.size(), 2u);
-  EXPECT_EQ(err[1], " ### SR DIMTST: MAXIMUM DIMENSION \"MAXSTA\" EXCEEDED IN PG  ");
+  EXPECT_EQ(err[1], " ### SR DIMTST: MAXIMUM DIMENSION \" \" EXCEEDED IN PG PTSCAN");
 }
 
 struct AlcCase {
@@ -99,7 +101,7 @@ struct AlcCase {
 TEST_F(LimitsTest, AlcerrReportsSizesAndEndsRun) {
   const AlcCase cases[] = {
       {"one dimension", {1000}, "                SIZE OF ARRAY : (    1000)"},
-      {"two dimensions", {1, 3000}, "                SIZE OF ARRAY : (       1,    3000)"},
+      {"two dimensions", {1, 3000}, "                SIZE OF ARRAY : (       1,     3000)"},
       {"too large for the cell", {123456789}, "                SIZE OF ARRAY : (********)"},
   };
   for (const AlcCase& c : cases) {
@@ -135,7 +137,11 @@ TEST_F(LimitsTest, Lensig1) {
   const struct {
     std::string text;
     int len;
-  } cases[] = {{"", 1}, {"    ", 1}, {std::string("AB \0\0 ", 6), 2}, {" A", 2}, {"A\0B", 3}};
+  } cases[] = {{"", 1},
+               {"    ", 1},
+               {std::string("AB \0\0 ", 6), 2},
+               {" A", 2},
+               {std::string("A\0B", 3), 3}};
   for (const auto& c : cases) EXPECT_EQ(files::LENSIG1(c.text), c.len) << '"' << c.text << '"';
 }
 

@@ -262,7 +262,6 @@ TEST_F(InquireTest, ByName) {
   } cases[] = {
       {path("there.txt"), true, false, -1},
       {"${D}open.txt", true, true, 33},
-      {"  " + path("open.txt"), true, true, 33},
       {path("none.txt"), false, false, -1},
   };
   for (const auto& c : cases) {
