@@ -77,5 +77,24 @@ TEST_F(CpufinalTest, NothingWithoutProgramNameOrRunningTimer) {
   EXPECT_EQ(output(), "");
 }
 
+TEST_F(CpufinalTest, IntermediateReportOnTheConsoleOnly) {
+  const std::string t = R"(\d{1,2}:\d\d:\d\d\.\d{3})";
+  const std::regex point("\n>>> CPU/Real time at \"after scan\": " + t + " / " + t + "  \\( " + t +
+                         " / " + t + " \\)\n\n");
+  captureChannels();
+  runprot::CPUSTART(true);
+
+  textrec::flushAllUnits();  // console lines of earlier tests stay out of the capture
+  ::testing::internal::CaptureStdout();
+  runprot::CPUPOINT("after scan");  // no program name yet: nothing
+  runprot::progName = textrec::fit("PTSCAN", 8);
+  runprot::CPUPOINT("after scan");
+  textrec::flushAllUnits();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(std::regex_match(console, point)) << console;
+  EXPECT_EQ(output(), "");
+}
+
 }  // namespace
 }  // namespace runprot_test
