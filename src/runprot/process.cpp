@@ -14,6 +14,8 @@ void setCommandLine(int argc, const char* const* argv) {
   for (int k = 1; k < argc; ++k) args().emplace_back(argv[k]);
 }
 
-const std::vector<std::string>& commandArgs() { return args(); }
+const std::vector<std::string>& commandArgs() {
+  return args();
+}
 
 }  // namespace runprot
