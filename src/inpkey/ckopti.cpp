@@ -40,8 +40,12 @@ std::string rangeText(const CkoptiOpts& opt) {
     std::string low = ckreport::numText(*opt.lowLim);
     std::string up = ckreport::numText(*opt.upLim);
     const std::size_t width = std::max(low.size(), up.size());
-    return "(" + ckreport::padLeft(low, width) + " <= value <=" + ckreport::padLeft(up, width) +
-           " )";
+    std::string text("(");
+    text += ckreport::padLeft(low, width);
+    text += " <= value <=";
+    text += ckreport::padLeft(up, width);
+    text += " )";
+    return text;
   }
   if (opt.lowLim) return "( value >=" + ckreport::numText(*opt.lowLim) + " )";
   if (opt.upLim) return "( value <=" + ckreport::numText(*opt.upLim) + " )";

@@ -21,7 +21,9 @@ std::string prefix(std::string_view routine, int severity) {
 }
 
 std::string numText(long n) {
-  return " " + std::to_string(n);
+  std::string text(1, ' ');
+  text += std::to_string(n);
+  return text;
 }
 
 std::string padLeft(std::string_view text, std::size_t width) {
