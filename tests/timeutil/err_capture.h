@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
 #include "support/run_ended.h"
 #include "textrec/unit.h"
@@ -29,6 +30,10 @@ inline Ended runToEnd(const std::function<void()>& call) {
             0);
   const int savedErr = runprot::errLfn;
   runprot::errLfn = captureLfn;
+  // Each call is a run of its own, stopped before any input file was read,
+  // so that EXITRC adds no stop message of its own.
+  inpkey::inpKey.status = 0;
+  inpkey::inpKey.inOpen = false;
   Ended out;
   try {
     call();
