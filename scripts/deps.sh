@@ -12,7 +12,8 @@ for extra in "$@"; do
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
     fuzz) ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev) ;;
     bench) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-           command -v hyperfine >/dev/null 2>&1 || need+=(hyperfine) ;;
+           command -v hyperfine >/dev/null 2>&1 || need+=(hyperfine)
+           [ -x /usr/bin/time ] || need+=(time) ;;
   esac
 done
 if [ ${#need[@]} -gt 0 ]; then
