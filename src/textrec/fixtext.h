@@ -37,7 +37,8 @@ void leftAdjust(std::string& s);
 // Position (1-based) of the first occurrence of pat in s, 0 when absent.
 std::size_t indexOf(std::string_view s, std::string_view pat);
 
-// The 1-based columns from..to of a record, blank-padded where the record is shorter.
+// The 1-based columns from..to of a record, cut short where the record ends
+// before column to (records read by readRecord are already padded to their length).
 std::string_view cols(std::string_view rec, std::size_t from, std::size_t to);
 
 // True when the 1-based columns from..from+text.size()-1 of rec equal text,
