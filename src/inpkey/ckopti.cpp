@@ -112,7 +112,6 @@ void CKOPTI(int severity, std::string_view keyWord, const std::vector<std::strin
   int nFound = 0;
   CKOPTN(1, keyWord, keyValue, nFound, srName, descr, errCnt, maxNum);
   if (errCnt != errBefore) {
-    if (opt.nVal) *opt.nVal = nFound;
     if (opt.nBad) *opt.nBad = maxNum;
     if (opt.nGood) *opt.nGood = 0;
     if (opt.errVal) {

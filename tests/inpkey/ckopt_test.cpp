@@ -270,6 +270,17 @@ TEST_F(InpkeyTest, IntegerOptions) {
        0,
        2,
        {4, 2}},
+      {"too many values: outputs fall back, nVal stays 0, nBad is the maximum",
+       {"1", "2", "3"},
+       1,
+       {.maxVal = 2, .errVal = -1},
+       3,
+       1,
+       -1,
+       0,
+       2,
+       0,
+       {-1, -1, -1}},
       {"a repeat count does not crash", {"2*7"}, 1, {.errVal = -1}, 1, -1, -1, -1, -1, 1, {}},
   };
   for (const auto& c : cases) {
