@@ -95,7 +95,8 @@ void DEFCON(int option) {
     double* target = constantNamed(name);
     if (!target) continue;
     // A blank value field cannot give a number either: it is reported the same way.
-    double value = 0.0;
+    // A value field that ends the read at once ("/") leaves the constant as it was.
+    double value = *target;
     if (textrec::listRead(valText, value) != textrec::RecStatus::ok) {
       textrec::putRec(errLfn,
                       "(/,\" *** SR DEFCON: ERROR DECODING DATA ON THE \",\"FOLLOWING LINE:\",/,"

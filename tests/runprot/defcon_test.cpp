@@ -47,6 +47,7 @@ TEST_F(DefconTest, ReadsTheConstantsFile) {
             "GM       3.986004415D14\n"
             "GM       3.9860044150D+14\n"
             "ET-UTC   69.184\n"
+            "ET-UTC   /\n"
             "HUMREF   50.0\n"
             "\n");
   setKeys({{"CONST", {"CONST."}}});
