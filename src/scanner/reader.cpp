@@ -80,8 +80,9 @@ class FileScan {
 
  private:
   // The next line of the file; false at its end or on a read error.
-  bool next() {
-    if (textrec::readRecord(locLfn, line_, 80) != RecStatus::ok) return false;
+  bool next() { return next(line_); }
+  bool next(std::string& into) {
+    if (textrec::readRecord(locLfn, into, 80) != RecStatus::ok) return false;
     ++lineNo_;
     return true;
   }
@@ -147,21 +148,23 @@ class FileScan {
     indexStation();
   }
 
-  double statValue() const {
-    if (line_.size() >= 50 && line_[49] == '*') return overflowVal;
+  double statValue(std::string_view line) const {
+    if (line.size() >= 50 && line[49] == '*') return overflowVal;
     double v = 0.0;
-    if (textrec::listRead(textrec::cols(line_, 42, 50), v) != RecStatus::ok) lineError();
+    if (textrec::listRead(textrec::cols(line, 42, 50), v) != RecStatus::ok) lineError();
     return v;
   }
 
   // The statistics line and the two lines after it; false when the file
-  // ends among them.
+  // ends among them. The two followers give their values and nothing else,
+  // so they are read beside the current line, which goes on to the
+  // remaining tests of the main loop.
   bool statistics() {
     static constexpr std::array<double Station::*, 3> fields = {&Station::rmsMin, &Station::rmsMax,
                                                                 &Station::rms};
     for (std::size_t j = 0; j < fields.size(); ++j) {
-      if (j > 0 && !next()) return false;
-      const double v = statValue();
+      if (j > 0 && !next(follower_)) return false;
+      const double v = statValue(j == 0 ? line_ : follower_);
       if (nSta >= 1) sta(nSta).*fields[j] = v;
     }
     return true;
@@ -229,6 +232,7 @@ class FileScan {
 
   std::string_view filNam_;
   std::string line_;
+  std::string follower_;  // a line after a statistics line
   int lineNo_ = 0;
   std::string staName_;
   std::string type_;

@@ -113,8 +113,13 @@ TEST_F(ReaderTest, StatisticsLineFollowersAreNotLookedAtAsOtherLines) {
   // epoch lines.
   auto stats = statLines("0.52", "3.10", "1.25");
   stats[1].replace(38, 1, "/");
-  scan(cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), stats));
+  stats[2].replace(1, 8, "NUMB FIL");
+  scan(cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), stats, " ----",
+           tableLine("ABCD", "OUT", 7, 60)));
   EXPECT_EQ(nSta, 1);
+  EXPECT_DOUBLE_EQ(sta(1).rms, 1.25);
+  EXPECT_EQ(sta(1).nOut, 0) << "the last follower does not start the outlier table";
+  EXPECT_TRUE(outLines().empty());
 }
 
 TEST_F(ReaderTest, StatisticsLineWithEmptyTableTakesItsFollowers) {
@@ -251,6 +256,34 @@ TEST_F(ReaderTest, AtMostOneHundredThousandLinesAreRead) {
   scan(lines);
   ASSERT_EQ(nSta, 1);
   EXPECT_EQ(textrec::trimmed(sta(1).staNam), "LAST");
+}
+
+TEST_F(ReaderTest, StatisticsFollowersAndTheOutlierTableDoNotCountTowardsTheLineLimit) {
+  {
+    SCOPED_TRACE("statistics followers");
+    // Counted: header, epoch line, "MIN:" line, fillers, LAST; LATE is one too many.
+    std::vector<std::string> lines =
+        cat(epochHeader(), epochLine(1, "K", 0, 8, true), statLines("0.30", "1.00", "2.00"));
+    lines.resize(scanner::MAXLIN + 1, " filler");
+    lines.push_back(epochLine(1, "LAST", 0, 8, true));
+    lines.push_back(epochLine(1, "LATE", 0, 8, true));
+    scan(lines);
+    ASSERT_EQ(nSta, 2);
+    EXPECT_EQ(textrec::trimmed(sta(2).staNam), "LAST");
+  }
+  TearDown();
+  SetUp();
+  {
+    SCOPED_TRACE("outlier table");
+    // The table takes 100000 lines after the one under its header; the line
+    // after them is the main loop's again.
+    std::vector<std::string> lines = cat(stationLine("A", "A.CZH"), tableHeader());
+    lines.resize(lines.size() + scanner::MAXLIN, " filler");
+    lines.push_back(stationLine("B", "B.CZH"));
+    scan(lines);
+    ASSERT_EQ(nSta, 2);
+    EXPECT_EQ(textrec::trimmed(sta(2).staNam), "B");
+  }
 }
 
 }  // namespace
