@@ -72,6 +72,27 @@ TEST_F(ExitrcTest, EndClosesUnitsFrom10UpAndKeepsTheirFiles) {
   }
 }
 
+TEST_F(ExitrcTest, CloseFailureIsReportedOnTheConsoleAndTheLoopGoesOn) {
+  // A device that takes no data: the buffered record fails when the unit is closed.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  textrec::flushAllUnits();  // console lines of earlier tests stay out of the capture
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(textrec::openUnit(12, "/dev/full", {}), 0);
+  textrec::writeRecord(12, "first");
+  textrec::writeRecord(12, "kept in the buffer until the close");
+  ASSERT_EQ(textrec::openUnit(13, path("u13").string(), {}), 0);
+  textrec::writeRecord(13, "data 13");
+
+  const int status = endRun(2);
+  textrec::flushAllUnits();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console, "  *** SR EXIT_PGM: Cannot close LFN           12\n");
+  EXPECT_FALSE(textrec::unitOpen(13));
+  EXPECT_EQ(readText("u13"), "data 13\n");
+}
+
 using ExitDelTest = RunprotTest;
 
 TEST_F(ExitDelTest, DeletesListedFilesThatItCan) {
