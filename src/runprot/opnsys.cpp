@@ -5,6 +5,7 @@
 
 #include "files/filnam.h"
 #include "files/opnfil.h"
+#include "files/samefile.h"
 #include "inpkey/ckopt.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
@@ -37,6 +38,7 @@ void removeIfExists(int lfn, std::string_view name, int repLfn) {
 // The error file's open failures are reported on the channel in force
 // before it, since the file itself is what could not be opened.
 void openErrorFile(std::string_view name, bool testExistence) {
+  files::CKOUTFIL(" *** SR OPNSYS: ", "SYSERR", name);
   const int repLfn = errLfn;
   errLfn = sysErrLfn;
   if (testExistence) {
@@ -62,6 +64,7 @@ void OPNSYS() {
   int ircOut = 0;
   files::GTFLNA(0, "SYSOUT", outNam, ircOut);
   if (ircOut == 0) {
+    files::CKOUTFIL(" *** SR OPNSYS: ", "SYSOUT", outNam);
     outLfn = sysOutLfn;
     removeIfExists(outLfn, outNam, errLfn);
     openChecked(outLfn, outNam, "NEW", errLfn);

@@ -1,14 +1,13 @@
 #include "scanner/ptscan.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "files/filelist.h"
 #include "files/filnam.h"
 #include "files/opnfil.h"
+#include "files/samefile.h"
 #include "inpkey/ckopt.h"
 #include "inpkey/inpkey.h"
 #include "inpkey/prflna.h"
@@ -61,33 +60,6 @@ void readLimit(std::string_view keyWord, T& value) {
   if (irc != 0 || bad) runprot::EXITRC(2);
 }
 
-// The name after ${VAR} resolution, made absolute and free of "." and "..";
-// links are followed as far as the path exists.
-std::filesystem::path resolvedPath(std::string_view name) {
-  std::string text = textrec::fit(textrec::stripped(name), 255);
-  files::RPLENVAR(0, text);
-  const std::filesystem::path p(std::string(textrec::trimmed(text)));
-  std::error_code ec;
-  std::filesystem::path canon = std::filesystem::weakly_canonical(p, ec);
-  if (!ec) return canon;
-  const std::filesystem::path abs = std::filesystem::absolute(p, ec);
-  return ec ? p.lexically_normal() : abs.lexically_normal();
-}
-
-// Whether the two clock file names name one file: equal as written, the same
-// file on disk, or the same resolved name.
-bool sameClockFile() {
-  if (textrec::eqPadded(clkInp, clkOut)) return true;
-  const std::filesystem::path in = resolvedPath(clkInp);
-  const std::filesystem::path out = resolvedPath(clkOut);
-  std::error_code ec;
-  if (std::filesystem::exists(in, ec) && std::filesystem::exists(out, ec)) {
-    const bool same = std::filesystem::equivalent(in, out, ec);
-    if (!ec) return same;
-  }
-  return in == out;
-}
-
 void readOptions() {
   int errCnt = 0;
   int irc = 0;
@@ -117,7 +89,7 @@ void readOptions() {
       textrec::putRec(runprot::errLfn, "(/,A,/,A,/)",
                       " ### PG PTSCAN: NO BROADCAST CLOCK OUTPUT FILE SPECIFIED",
                       "                CLOCK FILE WILL NOT BE ADAPTED");
-    } else if (sameClockFile()) {
+    } else if (files::sameFile(clkInp, clkOut)) {
       textrec::putRec(runprot::errLfn, "(/,A,A,2(/,16X,A),/)",
                       " ### PG PTSCAN: ", "THE NAMES FOR THE INPUT AND RESULT SATELLITE CLOCK FILE",
                       "HAVE TO BE DIFFERENT.", "THE SATELLITE CLOCK FILE WILL NOT BE MODFIED.");
@@ -126,17 +98,39 @@ void readOptions() {
   }
 }
 
-void getFileList() {
+// The keyword of the list of PTSOLV output files that "RADIO_1" selects;
+// empty when it selects none. Quiet: without the message for a missing
+// "RADIO_1".
+std::string_view listKeyword(bool quiet) {
+  if (quiet && !files::KEYEXIST("RADIO_1")) return {};
   int irc = 0;
   const std::string radio = firstValue("RADIO_1", irc);
-  std::string_view listKey;
-  if (textrec::eqPadded(radio, "1")) {
-    listKey = "FILLST";
-  } else if (textrec::eqPadded(radio, "0")) {
-    listKey = "OUTPUT";
-  } else {
-    return;
+  if (textrec::eqPadded(radio, "1")) return "FILLST";
+  if (textrec::eqPadded(radio, "0")) return "OUTPUT";
+  return {};
+}
+
+// The files that the run reads besides the input file and "SYSINP", for the
+// checks of the output files, which must never replace one of them.
+void declareReadFiles() {
+  files::readKeywords = {{.keyWord = "CLKINP", .width = 32}};
+  const std::string_view listKey = listKeyword(true);
+  if (!listKey.empty()) {
+    files::readKeywords.push_back(
+        {.keyWord = std::string(listKey), .width = 32, .allValues = true});
   }
+}
+
+void checkOutputFiles() {
+  files::CKOUTFIL(" *** PG PTSCAN: ", "FILBAD", filBad);
+  files::CKOUTFIL(" *** PG PTSCAN: ", "FIL_OK", filOk);
+  // An output clock file equal to the input one has been refused above.
+  if (noClk == 0) files::CKOUTFIL(" *** PG PTSCAN: ", "CLKOUT", clkOut);
+}
+
+void getFileList() {
+  const std::string_view listKey = listKeyword(false);
+  if (listKey.empty()) return;
   files::GTFILE(listKey, 1, MAXFIL, nFil, filLst);
   files::PRFILE(listKey, "", 1);
 }
@@ -147,6 +141,7 @@ void PTSCAN() {
   runprot::CPUSTART(true);
   inpkey::inpKey = inpkey::t_inpkey{};
   inpkey::READINPF("", inpkey::inpKey);
+  declareReadFiles();
   runprot::OPNSYS();
   runprot::DEFCON(0);
   runprot::PRITIT("PTSCAN", "Extract PTSOLV program output");
@@ -158,6 +153,7 @@ void PTSCAN() {
   resetScanState();
   allocBadTim();
   getFileList();
+  checkOutputFiles();
 
   for (int i = 1; i <= nFil; ++i) {
     const std::string& filNam = filLst.at(1, i);
