@@ -23,7 +23,9 @@ std::size_t trimLen(std::string_view s) {
   return n;
 }
 
-std::string_view trimmed(std::string_view s) { return s.substr(0, trimLen(s)); }
+std::string_view trimmed(std::string_view s) {
+  return s.substr(0, trimLen(s));
+}
 
 std::string_view stripped(std::string_view s) {
   s = trimmed(s);
@@ -32,7 +34,9 @@ std::string_view stripped(std::string_view s) {
   return s.substr(b);
 }
 
-bool isBlank(std::string_view s) { return trimLen(s) == 0; }
+bool isBlank(std::string_view s) {
+  return trimLen(s) == 0;
+}
 
 bool eqPadded(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -59,7 +63,7 @@ std::string_view cols(std::string_view rec, std::size_t from, std::size_t to) {
   return rec.substr(from - 1, std::min(to, rec.size()) - (from - 1));
 }
 
-bool colsEq(std::string_view rec, std::size_t from, std::string_view text) {
+bool detail::colsEqPadded(std::string_view rec, std::size_t from, std::string_view text) {
   if (from < 1) return false;
   for (std::size_t k = 0; k < text.size(); ++k) {
     const std::size_t i = from - 1 + k;

@@ -41,8 +41,19 @@ std::size_t indexOf(std::string_view s, std::string_view pat);
 // before column to (records read by readRecord are already padded to their length).
 std::string_view cols(std::string_view rec, std::size_t from, std::size_t to);
 
+namespace detail {
+bool colsEqPadded(std::string_view rec, std::size_t from, std::string_view text);
+}
+
 // True when the 1-based columns from..from+text.size()-1 of rec equal text,
-// columns beyond the record counting as blanks.
-bool colsEq(std::string_view rec, std::size_t from, std::string_view text);
+// columns beyond the record counting as blanks. Inline: the reader tests every
+// line against a dozen texts, and a record read to its full length needs no
+// more than one fixed-size comparison per test.
+inline bool colsEq(std::string_view rec, std::size_t from, std::string_view text) {
+  if (from >= 1 && from - 1 + text.size() <= rec.size()) {
+    return rec.substr(from - 1, text.size()) == text;
+  }
+  return detail::colsEqPadded(rec, from, text);
+}
 
 }  // namespace textrec

@@ -136,6 +136,36 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
   return RecStatus::ok;
 }
 
+// A read that walks the layout, for layouts whose first record is too long
+// to unroll.
+RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
+  LayoutWalker walk(l);
+  std::size_t pos = 0;
+  std::size_t next = 0;
+  for (;;) {
+    const Desc* d = walk.next();
+    // The end of the layout or a "/" would move on to a further record, which a
+    // single-record read does not have.
+    if (d == nullptr || d->op == Op::slash) {
+      return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
+    }
+    switch (d->op) {
+      case Op::lit:
+        pos += d->litLen;
+        break;
+      case Op::skip:
+        pos += static_cast<std::size_t>(d->count);
+        break;
+      default: {
+        if (next >= tgts.size()) return RecStatus::ok;
+        const RecStatus st = readValue(rec, pos, *d, tgts[next++]);
+        if (st != RecStatus::ok) return st;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> formatRecords(std::string_view layout, std::span<const Val> vals) {
@@ -165,31 +195,18 @@ std::string putStrV(std::size_t len, std::string_view layout, std::span<const Va
 
 RecStatus getRecV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
   const Layout& l = detail::cachedLayout(layout);
-  LayoutWalker walk(l);
   std::size_t pos = 0;
   std::size_t next = 0;
-  for (;;) {
-    const Desc* d = walk.next();
-    // The end of the layout or a "/" would move on to a further record, which a
-    // single-record read does not have.
-    if (d == nullptr || d->op == Op::slash) {
-      return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
+  if (l.readPlanFull) {
+    for (const detail::ReadStep& step : l.readPlan) {
+      if (next >= tgts.size()) return RecStatus::ok;
+      pos += step.skip;
+      const RecStatus st = readValue(rec, pos, step.desc, tgts[next++]);
+      if (st != RecStatus::ok) return st;
     }
-    switch (d->op) {
-      case Op::lit:
-        pos += d->litLen;
-        break;
-      case Op::skip:
-        pos += static_cast<std::size_t>(d->count);
-        break;
-      default: {
-        if (next >= tgts.size()) return RecStatus::ok;
-        const RecStatus st = readValue(rec, pos, *d, tgts[next++]);
-        if (st != RecStatus::ok) return st;
-        break;
-      }
-    }
+    return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
   }
+  return getRecWalk(rec, l, tgts);
 }
 
 }  // namespace textrec

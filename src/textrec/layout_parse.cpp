@@ -1,9 +1,13 @@
 #include "textrec/layout_parse.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "textrec/layout_walk.h"
 
 namespace textrec::detail {
 
@@ -214,16 +218,62 @@ struct TextHash {
 
 }  // namespace
 
+namespace {
+
+// Unrolls the data descriptors up to the first record end, for getRecV.
+void planReading(Layout& l) {
+  constexpr std::size_t maxSteps = 64;
+  LayoutWalker walk(l);
+  std::size_t skip = 0;
+  for (const Desc* d = walk.next(); d != nullptr && d->op != Op::slash; d = walk.next()) {
+    if (d->op == Op::lit) {
+      skip += d->litLen;
+    } else if (d->op == Op::skip) {
+      skip += static_cast<std::size_t>(d->count);
+    } else {
+      if (l.readPlan.size() == maxSteps) {
+        l.readPlan.clear();
+        return;
+      }
+      l.readPlan.push_back(ReadStep{.skip = skip, .desc = *d});
+      skip = 0;
+    }
+  }
+  l.readPlanFull = true;
+}
+
+}  // namespace
+
 Layout parseLayout(std::string_view text) {
-  return Parser(text).run();
+  Layout l = Parser(text).run();
+  planReading(l);
+  return l;
 }
 
 const Layout& cachedLayout(std::string_view text) {
   // Layouts are few and constant; each is parsed on its first use only.
   static std::unordered_map<std::string, std::unique_ptr<Layout>, TextHash, std::equal_to<>> cache;
-  if (auto it = cache.find(text); it != cache.end()) return *it->second;
-  auto parsed = std::make_unique<Layout>(parseLayout(text));
-  return *cache.emplace(std::string(text), std::move(parsed)).first->second;
+
+  // Call sites pass literals, so a layout comes with the same address nearly
+  // every time: a small table keyed by the address answers before the text is
+  // hashed. The text is still compared, since a layout built at run time may
+  // leave its address to another one.
+  struct Slot {
+    std::string_view key;  // the text as kept in the cache
+    const char* addr = nullptr;
+    const Layout* layout = nullptr;
+  };
+  constexpr std::size_t nSlots = 64;
+  static std::array<Slot, nSlots> byAddr;
+  Slot& slot = byAddr[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % nSlots];
+  if (slot.addr == text.data() && slot.key == text) return *slot.layout;
+
+  auto it = cache.find(text);
+  if (it == cache.end()) {
+    it = cache.emplace(std::string(text), std::make_unique<Layout>(parseLayout(text))).first;
+  }
+  slot = Slot{.key = it->first, .addr = text.data(), .layout = it->second.get()};
+  return *it->second;
 }
 
 }  // namespace textrec::detail

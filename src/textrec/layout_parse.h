@@ -38,8 +38,20 @@ inline bool isData(Op op) {
 
 constexpr int kMaxGroupDepth = 16;
 
+// One data descriptor of a reading layout, with the columns to skip before
+// it (literals and nX in between).
+struct ReadStep {
+  std::size_t skip = 0;
+  Desc desc;
+};
+
 struct Layout {
   std::vector<Desc> items;
+  // The data descriptors of the first record, groups unrolled, so that a
+  // one-record read needs no walk; empty with readPlanFull false when the
+  // unrolled list would be long.
+  std::vector<ReadStep> readPlan;
+  bool readPlanFull = false;
   std::string pool;            // literal texts, un-escaped
   int revertTo = 0;            // where a layout that runs out of descriptors resumes
   bool hasData = false;        // any data descriptor at all

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -60,14 +61,24 @@ class UnitTable {
   }
 
   Unit* find(int lfn) {
+    // A scan reads one unit and writes another, line by line: the last two
+    // units found answer most look-ups without a search of the table.
+    for (const Recent& r : recent_) {
+      if (r.unit != nullptr && r.lfn == lfn) return r.unit;
+    }
     auto it = units_.find(lfn);
-    return it == units_.end() ? nullptr : &it->second;
+    if (it == units_.end()) return nullptr;
+    recent_[next_] = Recent{lfn, &it->second};
+    next_ = 1 - next_;
+    return &it->second;
   }
   Unit& add(int lfn) {
+    forget();
     units_.erase(lfn);
     return units_[lfn];
   }
   void remove(int lfn) {
+    forget();
     units_.erase(lfn);
     if (lfn == stdinLfn || lfn == stdoutLfn) setStandard(lfn);
   }
@@ -85,7 +96,15 @@ class UnitTable {
     u.cutOnWrite = false;
   }
 
+  void forget() { recent_ = {}; }
+
+  struct Recent {
+    int lfn = 0;
+    Unit* unit = nullptr;
+  };
   std::map<int, Unit> units_;
+  std::array<Recent, 2> recent_{};
+  int next_ = 0;
 };
 
 UnitTable& table() {
@@ -257,9 +276,29 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
   if (!u->wbuf.empty() && UnitTable::flush(*u) != 0) return RecStatus::error;
   u->cutOnWrite = !u->standard;
 
-  line.clear();
-  if (u->atEnd) return RecStatus::eof;
+  if (u->atEnd) {
+    line.clear();
+    return RecStatus::eof;
+  }
 
+  // The common case: the whole line is in the buffer already.
+  if (u->rpos < u->rend) {
+    const char* start = u->rbuf.get() + u->rpos;
+    const std::size_t avail = u->rend - u->rpos;
+    if (const void* nl = std::memchr(start, '\n', avail)) {
+      const std::size_t chunk = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      std::size_t keep = std::min(chunk, len);
+      // The CR of a CR LF goes unless the cut has removed it already.
+      if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
+      line.resize(len);
+      std::memcpy(line.data(), start, keep);
+      std::memset(line.data() + keep, ' ', len - keep);
+      u->rpos += chunk + 1;
+      return RecStatus::ok;
+    }
+  }
+
+  line.clear();
   std::size_t total = 0;  // bytes of the record, kept or not
   char last = 0;          // its last byte, for the CR of a CR LF
   for (;;) {
