@@ -75,12 +75,14 @@ TEST_F(ExitrcTest, EndClosesUnitsFrom10UpAndKeepsTheirFiles) {
 TEST_F(ExitrcTest, CloseFailureIsReportedOnTheConsoleAndTheLoopGoesOn) {
   // A device that takes no data: the buffered record fails when the unit is closed.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  textrec::flushAllUnits();  // console lines of earlier tests stay out of the capture
-  ::testing::internal::CaptureStdout();
   ASSERT_EQ(textrec::openUnit(12, "/dev/full", {}), 0);
+  ASSERT_EQ(textrec::openUnit(13, path("u13").string(), {}), 0);
+  // Flushed before the records are written, so that they are still buffered
+  // when the run ends; console lines of earlier tests stay out of the capture.
+  textrec::flushAllUnits();
+  ::testing::internal::CaptureStdout();
   textrec::writeRecord(12, "first");
   textrec::writeRecord(12, "kept in the buffer until the close");
-  ASSERT_EQ(textrec::openUnit(13, path("u13").string(), {}), 0);
   textrec::writeRecord(13, "data 13");
 
   const int status = endRun(2);
