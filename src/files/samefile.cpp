@@ -26,10 +26,12 @@ fs::path resolvedPath(std::string_view name) {
   RPLENVAR(0, text);
   const fs::path p(std::string(textrec::trimmed(text)));
   std::error_code ec;
-  fs::path canon = fs::weakly_canonical(p, ec);
-  if (!ec) return canon;
-  const fs::path abs = fs::absolute(p, ec);
-  return ec ? p.lexically_normal() : abs.lexically_normal();
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) abs = p;
+  // Made absolute first: a relative name of which nothing exists yet would
+  // stay relative.
+  const fs::path canon = fs::weakly_canonical(abs, ec);
+  return (ec ? abs : canon).lexically_normal();
 }
 
 // The values of a keyword without the "not found" message of READKEYS.

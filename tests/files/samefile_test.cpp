@@ -1,0 +1,107 @@
+// The same-file test and the guard of output files against files the run reads.
+#include "files/samefile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SameFileTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    oldCwd_ = fs::current_path();
+    fs::current_path(path(""));
+    for (const char* f : {"a.txt", "b.txt"}) std::ofstream(f) << f << '\n';
+    fs::create_directory("sub");
+    fs::create_symlink("a.txt", "link.txt");
+    fs::create_hard_link("a.txt", "hard.txt");
+  }
+  void TearDown() override {
+    files::readKeywords.clear();
+    fs::current_path(oldCwd_);
+    FilesTest::TearDown();
+  }
+  fs::path oldCwd_;
+};
+
+TEST_F(SameFileTest, NamesOfOneFile) {
+  setKeys({{"ENVIRONMENT", {"\"D\" \"" + path("") + "/\""}}});
+  struct Row {
+    std::string a, b;
+    bool same;
+  };
+  const Row rows[] = {
+      {"a.txt", "a.txt", true},
+      {"a.txt", "  a.txt", true},
+      {"a.txt", "./a.txt", true},
+      {"a.txt", "sub/../a.txt", true},
+      {"a.txt", path("a.txt"), true},
+      {"a.txt", "${D}a.txt", true},
+      {"a.txt", "link.txt", true},
+      {"a.txt", "hard.txt", true},
+      {"a.txt", "b.txt", false},
+      {"link.txt", "b.txt", false},
+      // Not there yet: the same name once resolved and normalised.
+      {"new.txt", "./sub/../new.txt", true},
+      {"new.txt", "${D}new.txt", true},
+      {"new.txt", "other.txt", false},
+      {"new.txt", "a.txt", false},
+      {"", "a.txt", false},
+      {"", "", false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(files::sameFile(r.a, r.b), r.same) << "[" << r.a << "] [" << r.b << "]";
+    EXPECT_EQ(files::sameFile(r.b, r.a), r.same) << "[" << r.b << "] [" << r.a << "]";
+  }
+}
+
+TEST_F(SameFileTest, OutputNamingAnInputEndsTheRun) {
+  setKeys({{"SYSINP", {"stdin.txt"}},
+           {"FILLST", {"x.out", "y.out", std::string(32, 'L') + ".out"}},
+           {"CLKINP", {"c.clk", "extra.clk"}}});
+  files::readKeywords = {{.keyWord = "CLKINP", .width = 32},
+                         {.keyWord = "FILLST", .width = 32, .allValues = true}};
+  struct Row {
+    std::string name;
+    bool stops;
+  };
+  const Row rows[] = {
+      {"./test.inp", true},  // the input file itself
+      {"stdin.txt", true},
+      {"sub/../y.out", true},
+      {"c.clk", true},
+      {std::string(32, 'L'), true},  // the list entry as it is opened, cut to 32
+      {"extra.clk", false},          // only the first value of CLKINP is read
+      {"z.out", false},
+      {" ", false},
+  };
+  for (const Row& r : rows) {
+    capture();
+    const auto ended = run([&] { files::CKOUTFIL(" *** SR OPNSYS: ", "SYSOUT", r.name); });
+    const auto err = errLines();
+    if (!r.stops) {
+      EXPECT_FALSE(ended) << r.name;
+      EXPECT_TRUE(err.empty()) << r.name;
+      continue;
+    }
+    EXPECT_EQ(ended, 1) << r.name;
+    const std::vector<std::string> want = {
+        "", " *** SR OPNSYS: OUTPUT FILE WOULD OVERWRITE AN INPUT FILE",
+        "                KEYWORD: SYSOUT",
+        "                FILE   : " + std::string(textrec::trimmed(textrec::stripped(r.name))), ""};
+    EXPECT_EQ(err, want) << r.name;
+    inpkey::inpKey.status = 2;  // the ended run moved it on
+  }
+}
+
+}  // namespace
