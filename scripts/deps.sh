@@ -7,10 +7,28 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+# Whether a compiler builds and runs a one-line program with the given flags
+# (the sanitizer and fuzzer runtimes come in packages of their own).
+probe() {
+  local cxx="$1"; shift
+  command -v "$cxx" >/dev/null 2>&1 || return 1
+  local d; d=$(mktemp -d)
+  local ok=1
+  if [ "$*" = "-fsanitize=fuzzer" ]; then
+    printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' >"$d/p.cpp"
+    "$cxx" "$@" "$d/p.cpp" -o "$d/p" >/dev/null 2>&1 && "$d/p" -runs=1 >/dev/null 2>&1 && ok=0
+  else
+    printf 'int main() { return 0; }\n' >"$d/p.cpp"
+    "$cxx" "$@" "$d/p.cpp" -o "$d/p" >/dev/null 2>&1 && "$d/p" && ok=0
+  fi
+  rm -rf "$d"
+  return $ok
+}
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
-    fuzz) ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev) ;;
+    fuzz) probe clang++ -fsanitize=fuzzer || need+=(clang libclang-rt-14-dev) ;;
+    sanitize) probe g++ -fsanitize=address,undefined || need+=(libasan8 libubsan1) ;;
     bench) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
            command -v hyperfine >/dev/null 2>&1 || need+=(hyperfine)
            [ -x /usr/bin/time ] || need+=(time) ;;
