@@ -351,21 +351,36 @@ void optionsFile(const std::filesystem::path& path, const std::vector<std::strin
   o.line("CLKOUT 1  \"BRDC343A.CLK\"");
 }
 
+const Preset* findPreset(const char* name) {
+  for (const Preset& p : kPresets) {
+    if (std::strcmp(p.name, name) == 0) return &p;
+  }
+  std::fprintf(stderr, "gen_corpus: unknown preset %s\n", name);
+  std::exit(2);
+}
+
+std::string corpusId(const Preset& p, std::uint64_t seed) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %" PRIu64 " %d", p.name, seed, kVersion);
+  return buf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && argc <= 4 && std::strcmp(argv[1], "--id") == 0) {
+    // What CORPUS.ID of this preset and seed holds, for a script to compare.
+    const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1;
+    std::printf("%s\n", corpusId(*findPreset(argv[2]), seed).c_str());
+    return 0;
+  }
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: gen_corpus small|network|worst DIR [SEED]\n");
+    std::fprintf(stderr,
+                 "usage: gen_corpus small|network|worst DIR [SEED]\n"
+                 "       gen_corpus --id small|network|worst [SEED]\n");
     return 2;
   }
-  const Preset* preset = nullptr;
-  for (const Preset& p : kPresets) {
-    if (std::strcmp(p.name, argv[1]) == 0) preset = &p;
-  }
-  if (!preset) {
-    std::fprintf(stderr, "gen_corpus: unknown preset %s\n", argv[1]);
-    return 2;
-  }
+  const Preset* preset = findPreset(argv[1]);
   const std::uint64_t seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1;
   const std::filesystem::path dir(argv[2]);
   std::error_code ec;
@@ -391,7 +406,8 @@ int main(int argc, char** argv) {
   clockFile(dir / "BRDC3430.CLK", r);
   optionsFile(dir / "PTSCAN.INP", names);
 
+  // Written last: a corpus cut short by an error has none.
   Out id(dir / "CORPUS.ID");
-  id.line("%s %" PRIu64 " %d", preset->name, seed, kVersion);
+  id.line("%s", corpusId(*preset, seed).c_str());
   return 0;
 }
