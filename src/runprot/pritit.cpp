@@ -107,7 +107,9 @@ void PRITIT(std::string_view pgmNam, std::string_view purpose, std::optional<int
   writeLine(eqLine);
   if (!textrec::isBlank(title)) {
     textrec::putRec(outLfn, "(/)");
-    writeLine(textrec::fit(title, wLen));
+    // The title is a field cut to the block width, not a labelled line: it is
+    // written whole, trailing blanks included.
+    textrec::putRec(outLfn, "(1X,A)", textrec::fit(title, wLen));
     writeLine(dashLine);
   }
   textrec::putRec(outLfn, "(/)");

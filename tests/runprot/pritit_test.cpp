@@ -37,7 +37,8 @@ std::vector<std::string> expectedBlock(const Block& b) {
                                 " Program        : PTSCAN"};
   if (!b.purposeLine.empty()) l.push_back(b.purposeLine);
   l.insert(l.end(), {dash79, b.campaign, b.session, " Date           : ", b.user, eq79});
-  if (!b.title.empty()) l.insert(l.end(), {"", "", b.title, dash79});
+  // The title is the one block line written as a whole field of the width.
+  if (!b.title.empty()) l.insert(l.end(), {"", "", textrec::fit(b.title, 80), dash79});
   l.insert(l.end(), {"", ""});
   return l;
 }
