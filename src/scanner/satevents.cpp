@@ -68,18 +68,21 @@ void enterSatEvent(int s, std::string_view staName, double start, double end) {
     ++nSat;
     satNum[nSat] = s;
     nStaSat[nSat] = 1;
-    staSat[nSat].assign(1, textrec::fit(staName, 16));
+    staSat[nSat].clear();
+    staSat[nSat].append(staName);
     return;
   }
 
   const int before = nStaSat[k];
-  // The list grows by one blank entry at a time, so that it holds no more
-  // than the stations seen.
-  std::vector<std::string>& names = staSat[k];
-  if (nStaSat[k] < MAXSTASAT)
-    names.resize(static_cast<std::size_t>(nStaSat[k]) + 1, std::string(16, ' '));
-  FINDSTR(1, 16, MAXSTASAT, names, staName, nStaSat[k]);
-  names.resize(static_cast<std::size_t>(nStaSat[k]));
+  // A search of the list with appending: a new station is added while the
+  // list has room; a known one, or a full list, changes nothing. The index of
+  // the list answers the search, so that it costs the same for 3000 names as
+  // for 3.
+  StaNames& names = staSat[k];
+  if (nStaSat[k] < MAXSTASAT && names.find(staName) == 0) {
+    names.append(staName);
+    nStaSat[k] = static_cast<int>(names.size());
+  }
   insertWindow(k, start, end);
   if (nStaSat[k] != before && nStaSat[k] == STATHRESH) {
     ++nRem;

@@ -1,5 +1,7 @@
 #include "scanner/state.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "files/limits.h"
@@ -27,7 +29,7 @@ int nSta = 0;
 int nSat = 0;
 std::array<int, MAXSAT + 1> satNum{};
 std::array<int, MAXSAT + 1> nStaSat{};
-std::array<std::vector<std::string>, MAXSAT + 1> staSat;
+std::array<StaNames, MAXSAT + 1> staSat;
 int nRem = 0;
 std::array<int, MAXSAT + 1> satRem{};
 bool satLimitReported = false;
@@ -85,6 +87,64 @@ int findKinematicStation(std::string_view name) {
     if (sta(i).rmsMin != 0.0) return i;
   }
   return 0;
+}
+
+namespace {
+
+// The name cut or padded to 16 characters, the key of the index.
+std::array<char, 16> nameKey(std::string_view name) {
+  std::array<char, 16> key;
+  key.fill(' ');
+  name.substr(0, key.size()).copy(key.data(), key.size());
+  return key;
+}
+
+std::size_t keyHash(const std::array<char, 16>& key) {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  std::memcpy(&a, key.data(), 8);
+  std::memcpy(&b, key.data() + 8, 8);
+  std::uint64_t h = a * 0x9E3779B97F4A7C15ULL ^ (b + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+int StaNames::find(std::string_view name) const {
+  if (slots_.empty()) return 0;
+  const std::array<char, 16> key = nameKey(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t h = keyHash(key) & mask;; h = (h + 1) & mask) {
+    const std::uint16_t slot = slots_[h];
+    if (slot == 0) return 0;
+    if (std::memcmp(text_.data() + (slot - 1u) * nameLen, key.data(), nameLen) == 0) return slot;
+  }
+}
+
+void StaNames::append(std::string_view name) {
+  const std::array<char, 16> key = nameKey(name);
+  text_.append(key.data(), key.size());
+  // Kept at most half full, so that a miss ends after a few probes.
+  if (size() * 2 > slots_.size()) {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    for (std::size_t i = 0; i < size(); ++i) index(i);
+  } else {
+    index(size() - 1);
+  }
+}
+
+void StaNames::index(std::size_t i) {
+  std::array<char, 16> key;
+  std::memcpy(key.data(), text_.data() + i * nameLen, nameLen);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t h = keyHash(key) & mask;
+  while (slots_[h] != 0) h = (h + 1) & mask;
+  slots_[h] = static_cast<std::uint16_t>(i + 1);
+}
+
+void StaNames::clear() {
+  text_.clear();
+  slots_.clear();
 }
 
 double& BADTIM(int k, int e, int w) {

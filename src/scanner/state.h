@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,9 +80,34 @@ int findKinematicStation(std::string_view name);
 extern int nSat;
 extern std::array<int, MAXSAT + 1> satNum;   // 1-based
 extern std::array<int, MAXSAT + 1> nStaSat;  // 1-based
-// staSat[k] holds the station names (16 characters) of satellite k; grown on
-// demand up to MAXSTASAT entries, so the register costs what it holds.
-extern std::array<std::vector<std::string>, MAXSAT + 1> staSat;
+// The station names (16 characters each) of one satellite, in the order of
+// their first report; grown on demand, so the register costs what it holds.
+// A hash index beside the names finds one without going through the list, as
+// every counted "OUT" line that starts a new pair asks: since a name is in the
+// list at most once, it gives what the first-match search of FINDSTR gives.
+class StaNames {
+ public:
+  std::size_t size() const { return text_.size() / nameLen; }
+  // Name i (0-based).
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(text_).substr(i * nameLen, nameLen);
+  }
+  // Position (1-based) of the name, its first 16 characters compared as
+  // blank-padded texts; 0 when absent.
+  int find(std::string_view name) const;
+  // Appends the name cut or padded to 16 characters; the caller keeps the
+  // list within MAXSTASAT and free of repeats.
+  void append(std::string_view name);
+  void clear();
+
+ private:
+  static constexpr std::size_t nameLen = 16;
+  void index(std::size_t i);
+  std::string text_;                  // the names, one after the other
+  std::vector<std::uint16_t> slots_;  // open addressing: position + 1, 0 empty
+};
+// staSat[k]: the station names of satellite k.
+extern std::array<StaNames, MAXSAT + 1> staSat;
 extern int nRem;
 extern std::array<int, MAXSAT + 1> satRem;  // 1-based
 // Whether the 96th satellite has been reported already.
