@@ -57,11 +57,15 @@ for c in $corpora; do
     bytes=$(cat "${files[@]}" | wc -c)
     echo
     echo "== corpus $c: ${#files[@]} input files, $lines lines, $((bytes / 1024 / 1024)) MiB"
-    hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
+    # hyperfine's advice on noisy runs goes to a log, shown only on failure.
+    if ! hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
       --export-json "$results/$c.json" \
       -n ptscan "$ptscan PTSCAN.INP" \
       -n cat "cat ${files[*]}" \
-      -n read_floor "$floor ${files[*]}" >/dev/null
+      -n read_floor "$floor ${files[*]}" >"$results/$c.log" 2>&1; then
+      cat "$results/$c.log"
+      exit 1
+    fi
     mem_ptscan=$(/usr/bin/time -f %M "$ptscan" PTSCAN.INP 2>&1 >/dev/null | tail -1)
     mem_cat=$(/usr/bin/time -f %M cat "${files[@]}" 2>&1 >/dev/null | tail -1)
     python3 - "$results/$c.json" "$mem_ptscan" "$mem_cat" <<'EOF'
