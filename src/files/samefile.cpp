@@ -1,5 +1,7 @@
 #include "files/samefile.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -18,20 +20,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name as it would be opened: left-adjusted, its variables resolved,
-// made absolute and free of "." and ".."; links are followed as far as the
-// path exists.
-fs::path resolvedPath(std::string_view name) {
+// A name as it would be opened (left-adjusted, its variables resolved) with
+// the identity of its file on disk when it exists, and otherwise its absolute
+// name free of "." and "..".
+struct FileIdentity {
+  fs::path path;
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+FileIdentity identify(std::string_view name, const fs::path& cwd) {
   std::string text = textrec::fit(textrec::stripped(name), 255);
   RPLENVAR(0, text);
-  const fs::path p(std::string(textrec::trimmed(text)));
+  const std::string opened(textrec::trimmed(text));
+  FileIdentity id;
+  struct stat st {};
+  if (::stat(opened.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  // Made absolute before normalising: a relative name of which nothing
+  // exists yet would otherwise stay relative.
+  const fs::path p(opened);
+  id.path = (p.is_absolute() ? p : cwd / p).lexically_normal();
+  return id;
+}
+
+// Two existing files are the same when they are one file on disk, whatever
+// the spelling or link; otherwise only equal absolute names are the same.
+bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+  return a.path == b.path;
+}
+
+fs::path currentDir() {
   std::error_code ec;
-  fs::path abs = fs::absolute(p, ec);
-  if (ec) abs = p;
-  // Made absolute first: a relative name of which nothing exists yet would
-  // stay relative.
-  const fs::path canon = fs::weakly_canonical(abs, ec);
-  return (ec ? abs : canon).lexically_normal();
+  fs::path cwd = fs::current_path(ec);
+  return ec ? fs::path() : cwd;
 }
 
 // The values of a keyword without the "not found" message of READKEYS.
@@ -48,14 +75,8 @@ std::vector<std::string> quietValues(std::string_view keyWord) {
 bool sameFile(std::string_view name1, std::string_view name2) {
   if (textrec::isBlank(name1) || textrec::isBlank(name2)) return false;
   if (textrec::eqPadded(textrec::stripped(name1), textrec::stripped(name2))) return true;
-  const fs::path p1 = resolvedPath(name1);
-  const fs::path p2 = resolvedPath(name2);
-  std::error_code ec;
-  if (fs::exists(p1, ec) && fs::exists(p2, ec)) {
-    const bool same = fs::equivalent(p1, p2, ec);
-    if (!ec) return same;
-  }
-  return p1 == p2;
+  const fs::path cwd = currentDir();
+  return sameIdentity(identify(name1, cwd), identify(name2, cwd));
 }
 
 std::vector<std::string> readFileNames() {
@@ -75,8 +96,15 @@ std::vector<std::string> readFileNames() {
 
 void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam) {
   if (textrec::isBlank(filNam)) return;
+  // The output is identified once; a campaign lists a thousand inputs.
+  const fs::path cwd = currentDir();
+  const FileIdentity output = identify(filNam, cwd);
   for (const std::string& input : readFileNames()) {
-    if (!sameFile(filNam, input)) continue;
+    if (textrec::isBlank(input)) continue;
+    if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(input)) &&
+        !sameIdentity(output, identify(input, cwd))) {
+      continue;
+    }
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
                     std::string(msgHead) + "OUTPUT FILE WOULD OVERWRITE AN INPUT FILE",
                     "KEYWORD: ", textrec::trimmed(keyWord),
