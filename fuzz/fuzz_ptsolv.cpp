@@ -10,11 +10,8 @@
 #include "fuzz_support.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
-#include "scanner/clockfile.h"
+#include "scanner/ptscan.h"
 #include "scanner/reader.h"
-#include "scanner/resultlists.h"
-#include "scanner/satevents.h"
-#include "scanner/screening.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
 #include "textrec/unit.h"
@@ -44,17 +41,6 @@ void setOptions() {
   noClk = 0;
 }
 
-void closingSequence() {
-  using namespace scanner;
-  kinematicSummary();
-  if (nRem > 0) reportSatEvents();
-  if (noClk == 0 && nRem > 0) adaptClockFile();
-  openResultLists();
-  screenStations();
-  closeResultLists();
-  closingSummary();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -74,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files::OPNERR(runprot::errLfn, scanner::locLfn, ios, name, "PTSCAN");
     scanner::scanPtsolvFile(name);
     textrec::closeUnit(scanner::locLfn);
-    closingSequence();
+    scanner::closingSequence();
   });
   return 0;
 }

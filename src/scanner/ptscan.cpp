@@ -164,6 +164,11 @@ void PTSCAN() {
     textrec::closeUnit(locLfn);
   }
 
+  closingSequence();
+  runprot::EXITRC(0);
+}
+
+void closingSequence() {
   kinematicSummary();
   if (nRem > 0) reportSatEvents();
   if (noClk == 0 && nRem > 0) adaptClockFile();
@@ -171,7 +176,6 @@ void PTSCAN() {
   screenStations();
   closeResultLists();
   closingSummary();
-  runprot::EXITRC(0);
 }
 
 }  // namespace scanner

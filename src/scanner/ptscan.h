@@ -5,4 +5,8 @@ namespace scanner {
 
 [[noreturn]] void PTSCAN();
 
+// What follows the scan of the last file, up to the closing summary: the
+// reports, the adapted clock file and the result lists.
+void closingSequence();
+
 }  // namespace scanner
