@@ -103,7 +103,7 @@ TEST_F(GtfileTest, DerivedColumns) {
     std::vector<Key> keys = c.columnKeys;
     keys.push_back({"FILLST", {c.listed, "SECOND.OBS"}});
     setKeys(keys);
-    capture();
+    recapture();
     files::FileTable table;
     table.resize(2, 10, 32);
     int nFil = -1;
@@ -141,11 +141,11 @@ TEST_F(GtfileTest, LimitsEndTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setKeys({{"FILLST", {"A", "B", "C"}}});
-    capture();
+    recapture();
     files::FileTable table;
     table.resize(c.nCol, c.maxFil, 32);
     int nFil = 0;
-    EXPECT_EQ(run([&] { files::GTFILE(c.key, c.nCol, c.maxFil, nFil, table); }), 1);
+    EXPECT_EQ(endStatus([&] { files::GTFILE(c.key, c.nCol, c.maxFil, nFil, table); }), 1);
     const Lines err = errLines();
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.front(), c.msg);
@@ -171,7 +171,7 @@ TEST_F(GtfileTest, Gtfile2DerivedColumns) {
     std::vector<Key> keys = c.columnKeys;
     keys.push_back({"FILLST", {c.listed}});
     setKeys(keys);
-    capture();
+    recapture();
     files::FileTable table;
     table.resize(1, 1, 5);  // replaced by the routine
     table.len = 40;
@@ -187,7 +187,7 @@ TEST_F(GtfileTest, Gtfile2DerivedColumns) {
 
 TEST_F(GtfileTest, Gtfile2EmptyListKeepsItsBlankRows) {
   setKeys({{"FILLST", {"", "", ""}}});
-  capture();
+  recapture();
   files::FileTable table;
   int nFil = -1;
   files::GTFILE2("FILLST", 1, nFil, table);
@@ -198,10 +198,10 @@ TEST_F(GtfileTest, Gtfile2EmptyListKeepsItsBlankRows) {
 
 TEST_F(GtfileTest, Gtfile2TooManyColumns) {
   setKeys({{"FILLST", {"A"}}});
-  capture();
+  recapture();
   files::FileTable table;
   int nFil = 0;
-  EXPECT_EQ(run([&] { files::GTFILE2("FILLST", 10, nFil, table); }), 1);
+  EXPECT_EQ(endStatus([&] { files::GTFILE2("FILLST", 10, nFil, table); }), 1);
   const Lines err = errLines();
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.front(), "  *** gtfile: too many columns:            10");
@@ -216,7 +216,7 @@ class PrfileTest : public FilesTest {
 TEST_F(PrfileTest, OneColumnDefaultWidth) {
   const std::string longName = "/a/very/long/directory/name/of/the/run/ABCD0010.OUT";
   setKeys({{"FILLST", {"ABCD0010.OUT", longName}}, {"FILLST_TXT_COL_1", {"  PTSOLV output"}}});
-  capture();
+  recapture();
   files::PRFILE("FILLST", "", 1);
   EXPECT_EQ(outLines(), (Lines{dashes(79), " File  " + cell("PTSOLV output"), dashes(79),
                                "    1  " + cell("ABCD0010.OUT"), "    2  " + cell(longName),
@@ -226,7 +226,7 @@ TEST_F(PrfileTest, OneColumnDefaultWidth) {
 
 TEST_F(PrfileTest, TitleAndMissingColumnTitle) {
   setKeys({{"FILLST", {"A.OUT"}}});
-  capture();
+  recapture();
   files::PRFILE("FILLST", "Files of the run  ", 1);
   EXPECT_EQ(outLines(), (Lines{" Files of the run", " ----------------", "", dashes(79),
                                " File  " + cell("Title not specified"), dashes(79),
@@ -239,7 +239,7 @@ TEST_F(PrfileTest, TitleAndMissingColumnTitle) {
 
 TEST_F(PrfileTest, EmptyListPrintsHeaderOnly) {
   setKeys({{"FILLST", {""}}, {"FILLST_TXT_COL_1", {"Files"}}});
-  capture();
+  recapture();
   files::PRFILE("FILLST", "", 1, {.lineWidth = 40});
   EXPECT_EQ(outLines(),
             (Lines{dashes(40), " File  " + cell("Files"), dashes(40), dashes(40), "", ""}));
@@ -252,7 +252,7 @@ TEST_F(PrfileTest, FiveColumnsInThreeBlocks) {
   for (int i = 2; i <= 5; ++i)
     keys.push_back({"OBS_EXT_COL_" + std::to_string(i), {"E" + std::to_string(i)}});
   setKeys(keys);
-  capture();
+  recapture();
   files::PRFILE("OBS", "", 5);
   // "/" is no directory separator when a listed name is split.
   const std::string d = dashes(79);
@@ -265,7 +265,7 @@ TEST_F(PrfileTest, FiveColumnsInThreeBlocks) {
 
 TEST_F(PrfileTest, WideBlockContinuesOnFurtherLines) {
   setKeys({{"L", {"A"}}});
-  capture();
+  recapture();
   files::FileTable table;
   table.resize(10, 1, 32);
   // 335 characters hold ten columns per block: 21 items per line.
@@ -282,7 +282,7 @@ TEST_F(PrfileTest, WideBlockContinuesOnFurtherLines) {
 
 TEST_F(PrfileTest, GivenTableAndNarrowWidth) {
   setKeys({{"LIST", {"IGNORED.OUT"}}, {"LIST_TXT_COL_1", {"Files"}}});
-  capture();
+  recapture();
   files::FileTable table;
   table.resize(1, 3, 255);
   table.at(1, 1) = fit("GIVEN1", 255);

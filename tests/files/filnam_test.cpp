@@ -37,7 +37,7 @@ TEST_F(GtflnaTest, OptionalNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setKeys(c.keys);
-    capture();
+    recapture();
     std::string filNam(c.len, 'x');
     int irc = -1;
     files::GTFLNA(0, "FILBAD", filNam, irc);
@@ -64,10 +64,10 @@ TEST_F(GtflnaTest, RequiredBlankNameEndsRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setKeys(c.keys);
-    capture();
+    recapture();
     std::string filNam(255, ' ');
     int irc = 0;
-    EXPECT_EQ(run([&] { files::GTFLNA(1, "CONST", filNam, irc); }), 1);
+    EXPECT_EQ(endStatus([&] { files::GTFLNA(1, "CONST", filNam, irc); }), 1);
     EXPECT_EQ(irc, 1);
     EXPECT_EQ(errLines(), c.err);
   }
@@ -75,10 +75,10 @@ TEST_F(GtflnaTest, RequiredBlankNameEndsRun) {
 
 TEST_F(GtflnaTest, RequiredMissingKeywordIsReportedTwice) {
   setKeys({{"OTHER", {"X"}}});
-  capture();
+  recapture();
   std::string filNam(255, ' ');
   int irc = 0;
-  EXPECT_EQ(run([&] { files::GTFLNA(1, "CONST", filNam, irc); }), 1);
+  EXPECT_EQ(endStatus([&] { files::GTFLNA(1, "CONST", filNam, irc); }), 1);
   const Lines err = errLines();
   ASSERT_GE(err.size(), 2u);
   // The keyword lookup reports first, then the file-name report follows.
@@ -180,7 +180,7 @@ TEST_F(RplenvarTest, Replaces) {
   for (const EnvCase& c : envCases) {
     SCOPED_TRACE(c.what);
     setKeys({{"TITLE", {"x"}}, {"ENVIRONMENT", c.env}});
-    capture();
+    recapture();
     std::string text = textrec::fit(c.text, c.len);
     files::RPLENVAR(c.option, text);
     EXPECT_EQ(text, textrec::fit(c.expect, c.len));
@@ -199,15 +199,15 @@ TEST_F(RplenvarTest, OptionTwoEndsRunAtFirstProblem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     setKeys({{"ENVIRONMENT", {R"("Z" "z")"}}});
-    capture();
+    recapture();
     std::string text = textrec::fit(c.text, 255);
-    EXPECT_EQ(run([&] { files::RPLENVAR(2, text); }), 1);
+    EXPECT_EQ(endStatus([&] { files::RPLENVAR(2, text); }), 1);
     EXPECT_EQ(errLines(), (Lines{"", c.msg, ""}));
   }
 }
 
 TEST_F(RplenvarTest, NoInputFileLeavesReferencesUnresolved) {
-  capture();
+  recapture();
   std::string text = textrec::fit("${USER}", 80);
   files::RPLENVAR(1, text);
   EXPECT_EQ(text, textrec::fit("${USER}", 80));

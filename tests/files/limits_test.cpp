@@ -67,9 +67,9 @@ const DimCase dimCases[] = {
 TEST_F(LimitsTest, DimtstReports) {
   for (const DimCase& c : dimCases) {
     SCOPED_TRACE(c.what);
-    capture();
+    recapture();
     int irc = -1;
-    const auto ended = run([&] {
+    const auto ended = endStatus([&] {
       files::DIMTST(c.stopOpt, c.prtOpt, c.callKind, "PTSCAN  ", "MAXSTA", "NUMBER OF STATIONS",
                     c.addText, c.actual, 3000, irc);
     });
@@ -83,7 +83,7 @@ TEST_F(LimitsTest, DimtstReports) {
 }
 
 TEST_F(LimitsTest, DimtstCutsBlankNamesToOneBlank) {
-  capture();
+  recapture();
   int irc = -1;
   files::DIMTST(0, 2, 1, "PTSCAN", "", "STATIONS", "", 2, 1, irc);
   EXPECT_EQ(irc, 1);
@@ -106,8 +106,8 @@ TEST_F(LimitsTest, AlcerrReportsSizesAndEndsRun) {
   };
   for (const AlcCase& c : cases) {
     SCOPED_TRACE(c.what);
-    capture();
-    const auto ended = run([&] { files::ALCERR(12, "filnam", c.sizes, "GTFILE2"); });
+    recapture();
+    const auto ended = endStatus([&] { files::ALCERR(12, "filnam", c.sizes, "GTFILE2"); });
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(errLines(), (Lines{"", " *** SR ALCERR: ALLOCATION OF AN ARRAY FAILED",
                                  "                VARIABLE NAME : filnam", c.sizeLine,
@@ -118,8 +118,8 @@ TEST_F(LimitsTest, AlcerrReportsSizesAndEndsRun) {
 }
 
 TEST_F(LimitsTest, AlcerrWithStatusZeroWritesNothing) {
-  capture();
-  EXPECT_EQ(run([] { files::ALCERR(0, "filnam", {1000}, "GTFILE2"); }), std::nullopt);
+  recapture();
+  EXPECT_EQ(endStatus([] { files::ALCERR(0, "filnam", {1000}, "GTFILE2"); }), std::nullopt);
   EXPECT_TRUE(errLines().empty());
 }
 

@@ -87,7 +87,7 @@ TEST_F(OpnfilTest, LowerCaseNewOverwritesExistingFile) {
 }
 
 TEST_F(OpnfilTest, MissingOldFileFailsSilentlyThenOpnerrReports) {
-  capture();
+  recapture();
   const std::string file = path("missing.inp");
   int ios = 0;
   const auto [out, ended] = console([&] { files::OPNFIL(999, file, "OLD", "", "", "", ios); });
@@ -97,7 +97,7 @@ TEST_F(OpnfilTest, MissingOldFileFailsSilentlyThenOpnerrReports) {
   EXPECT_FALSE(inpkey::inpKey.inOpen);
   EXPECT_FALSE(textrec::unitOpen(999));
 
-  EXPECT_EQ(run([&] { files::OPNERR(runprot::errLfn, 999, ios, file, "readInpf"); }), 1);
+  EXPECT_EQ(endStatus([&] { files::OPNERR(runprot::errLfn, 999, ios, file, "readInpf"); }), 1);
   const Lines err = errLines();
   ASSERT_EQ(err.size(), 7u);
   EXPECT_EQ(err[1], " *** SR OPNERR: OPEN FAILED");
@@ -146,7 +146,7 @@ TEST_F(OpnfilTest, VariableInNameIsResolvedAndDeleteListFollows) {
   rec.delFil = {textrec::fit("OTHER.TXT", 255), textrec::fit("${P}OUT.TXT", 255),
                 textrec::fit("${P}OUT.TXT", 255)};
   rec.nDel = 3;
-  capture();
+  recapture();
   int ios = -1;
   files::OPNFIL(20, "${P}OUT.TXT", "UNKNOWN", "", "", "", ios);
   ASSERT_EQ(ios, 0);
@@ -201,7 +201,7 @@ TEST_F(OpnfilTest, UnknownKeywordEndsRunWithConsoleReport) {
     SCOPED_TRACE(c.what);
     setKeys({});
     inpkey::inpKey.status = c.runStatus;
-    capture();
+    recapture();
     int ios = 0;
     const auto [out, ended] =
         console([&] { files::OPNFIL(c.lfn, "  " + file, c.status, c.form, c.action, "", ios); });
@@ -215,9 +215,9 @@ TEST_F(OpnfilTest, UnknownKeywordEndsRunWithConsoleReport) {
 }
 
 TEST_F(OpnfilTest, OpnerrPassesMultiplesOf256) {
-  capture();
+  recapture();
   for (const int ios : {0, 256, -512}) {
-    EXPECT_EQ(run([&] { files::OPNERR(runprot::errLfn, 11, ios, "A.OUT", "PTSCAN"); }),
+    EXPECT_EQ(endStatus([&] { files::OPNERR(runprot::errLfn, 11, ios, "A.OUT", "PTSCAN"); }),
               std::nullopt)
         << ios;
   }
@@ -290,9 +290,9 @@ TEST_F(InquireTest, UnanswerableNameCountsAsMissing) {
 
 TEST_F(InquireTest, UnresolvedVariableEndsRun) {
   setKeys({{"ENVIRONMENT", {R"("D" "/tmp/")"}}});
-  capture();
+  recapture();
   bool exist = true;
-  EXPECT_EQ(run([&] { files::INQUIRE({.file = "${X}a.txt", .exist = &exist}); }), 1);
+  EXPECT_EQ(endStatus([&] { files::INQUIRE({.file = "${X}a.txt", .exist = &exist}); }), 1);
   const Lines err = errLines();
   ASSERT_GE(err.size(), 2u);
   EXPECT_EQ(err[1], " *** SR RPLENVAR: Variable X not resolved in: ${X}a.txt");

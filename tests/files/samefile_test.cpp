@@ -19,8 +19,7 @@ class SameFileTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
-    oldCwd_ = fs::current_path();
-    fs::current_path(path(""));
+    enterFolder();
     for (const char* f : {"a.txt", "b.txt"}) std::ofstream(f) << f << '\n';
     fs::create_directory("sub");
     fs::create_symlink("a.txt", "link.txt");
@@ -28,10 +27,8 @@ class SameFileTest : public FilesTest {
   }
   void TearDown() override {
     files::readKeywords.clear();
-    fs::current_path(oldCwd_);
     FilesTest::TearDown();
   }
-  fs::path oldCwd_;
 };
 
 TEST_F(SameFileTest, NamesOfOneFile) {
@@ -86,8 +83,8 @@ TEST_F(SameFileTest, OutputNamingAnInputEndsTheRun) {
       {" ", false},
   };
   for (const Row& r : rows) {
-    capture();
-    const auto ended = run([&] { files::CKOUTFIL(" *** SR OPNSYS: ", "SYSOUT", r.name); });
+    recapture();
+    const auto ended = endStatus([&] { files::CKOUTFIL(" *** SR OPNSYS: ", "SYSOUT", r.name); });
     const auto err = errLines();
     if (!r.stops) {
       EXPECT_FALSE(ended) << r.name;

@@ -15,14 +15,8 @@ class DefconTest : public RunprotTest {
  protected:
   void SetUp() override {
     RunprotTest::SetUp();
-    home_ = fs::current_path();
-    fs::current_path(dir_);
+    enterFolder();
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    RunprotTest::TearDown();
-  }
-  fs::path home_;
 };
 
 TEST_F(DefconTest, OptionZeroSetsOnlyTheAngleFactors) {
@@ -35,7 +29,7 @@ TEST_F(DefconTest, OptionZeroSetsOnlyTheAngleFactors) {
 }
 
 TEST_F(DefconTest, ReadsTheConstantsFile) {
-  writeText("CONST.",
+  writeFile("CONST.",
             "GENERAL CONSTANTS\n"
             "-----------------\n"
             "C        0.299792458D+09  speed of light\n"
@@ -81,14 +75,14 @@ TEST_F(DefconTest, ReadsTheConstantsFile) {
 TEST_F(DefconTest, OnlyThe32FirstCharactersOfTheNameAreUsed) {
   const std::string name = "/nonexistent/ptscan/abcdefghijkl_beyond_32.dat";
   setKeys({{"CONST", {name}}});
-  captureChannels();
+  recapture();
   try {
     runprot::DEFCON(1);
     ADD_FAILURE() << "DEFCON returned";
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.exitStatus, 1);
   }
-  const std::string err = errors();
+  const std::string err = errText();
   EXPECT_NE(err.find("FILE NAME : " + name.substr(0, 32) + "\n"), std::string::npos) << err;
   EXPECT_NE(err.find("PGM./SUBR.:     DEFCON"), std::string::npos) << err;
 }
@@ -99,16 +93,16 @@ TEST_F(DefconTest, UndecodableValueEndsTheRun) {
   for (const char* line : lines) {
     SCOPED_TRACE(line);
     resetState();
-    writeText("CONST.", std::string("FREQ1    1.0\n") + line + "\nFREQ5    2.0\n");
+    writeFile("CONST.", std::string("FREQ1    1.0\n") + line + "\nFREQ5    2.0\n");
     setKeys({{"CONST", {"CONST."}}});
-    captureChannels();
+    recapture();
     try {
       runprot::DEFCON(1);
       ADD_FAILURE() << "DEFCON returned";
     } catch (const RunEnded& e) {
       EXPECT_EQ(e.exitStatus, 1);
     }
-    EXPECT_EQ(errors(),
+    EXPECT_EQ(errText(),
               std::string("\n *** SR DEFCON: ERROR DECODING DATA ON THE FOLLOWING LINE:\n") + " " +
                   textrec::fit(line, 25) + "\n\n");
     EXPECT_EQ(runprot::FREQ5, 0.0);  // reading stopped at the bad line

@@ -48,7 +48,7 @@ TEST_F(ExitrcTest, StopMessageAndExitStatusFollowThePhase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     resetState();
-    captureChannels();
+    recapture();
     inpkey::inpKey.status = c.status;
     inpkey::inpKey.inOpen = c.inOpen;
     runprot::progName = textrec::fit(c.pgm, 8);
@@ -56,13 +56,13 @@ TEST_F(ExitrcTest, StopMessageAndExitStatusFollowThePhase) {
     EXPECT_EQ(endRun(c.irc), c.exitStatus);
     EXPECT_EQ(inpkey::inpKey.status, 3);
     const std::string expected = c.message ? "\n" + std::string(c.message) + "\n\n" : "";
-    EXPECT_EQ(errors(), expected);
+    EXPECT_EQ(errText(), expected);
   }
 }
 
 TEST_F(ExitrcTest, EndClosesUnitsFrom10UpAndKeepsTheirFiles) {
   for (int lfn : {10, 500, 999}) {
-    ASSERT_EQ(textrec::openUnit(lfn, path("u" + std::to_string(lfn)).string(), {}), 0);
+    ASSERT_EQ(textrec::openUnit(lfn, path("u" + std::to_string(lfn)), {}), 0);
     textrec::writeRecord(lfn, "data " + std::to_string(lfn));
   }
   EXPECT_EQ(endRun(0), 0);
@@ -76,7 +76,7 @@ TEST_F(ExitrcTest, CloseFailureIsReportedOnTheConsoleAndTheLoopGoesOn) {
   // A device that takes no data: the buffered record fails when the unit is closed.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ASSERT_EQ(textrec::openUnit(12, "/dev/full", {}), 0);
-  ASSERT_EQ(textrec::openUnit(13, path("u13").string(), {}), 0);
+  ASSERT_EQ(textrec::openUnit(13, path("u13"), {}), 0);
   // Flushed before the records are written, so that they are still buffered
   // when the run ends; console lines of earlier tests stay out of the capture.
   textrec::flushAllUnits();
@@ -98,15 +98,15 @@ TEST_F(ExitrcTest, CloseFailureIsReportedOnTheConsoleAndTheLoopGoesOn) {
 using ExitDelTest = RunprotTest;
 
 TEST_F(ExitDelTest, DeletesListedFilesThatItCan) {
-  writeText("closed.tmp", "x\n");
-  writeText("open.tmp", "x\n");
-  writeText("${P}var.tmp", "x\n");
-  writeText("$Pvar.tmp", "x\n");
-  ASSERT_EQ(textrec::openUnit(30, path("open.tmp").string(), {}), 0);
+  writeFile("closed.tmp", "x\n");
+  writeFile("open.tmp", "x\n");
+  writeFile("${P}var.tmp", "x\n");
+  writeFile("$Pvar.tmp", "x\n");
+  ASSERT_EQ(textrec::openUnit(30, path("open.tmp"), {}), 0);
 
   auto& k = inpkey::inpKey;
   for (const char* n : {"closed.tmp", "open.tmp", "${P}var.tmp", "$Pvar.tmp", "missing.tmp"}) {
-    k.delFil.push_back(textrec::fit(path(n).string(), 255));
+    k.delFil.push_back(textrec::fit(path(n), 255));
   }
   k.nDel = static_cast<int>(k.delFil.size());
   k.status = 3;
@@ -124,9 +124,9 @@ TEST_F(ExitDelTest, DeletesListedFilesThatItCan) {
 }
 
 TEST_F(ExitDelTest, NothingIsDeletedBeforeTheTitleBlock) {
-  writeText("keep.tmp", "x\n");
+  writeFile("keep.tmp", "x\n");
   auto& k = inpkey::inpKey;
-  k.delFil.push_back(textrec::fit(path("keep.tmp").string(), 255));
+  k.delFil.push_back(textrec::fit(path("keep.tmp"), 255));
   k.nDel = 1;
   k.status = 3;
 
@@ -138,13 +138,13 @@ TEST_F(ExitDelTest, NormalEndDeletesButStopWhileReadingDoesNot) {
   for (int status : {2, 1}) {
     SCOPED_TRACE(status);
     resetState();
-    writeText("gone.tmp", "x\n");
+    writeFile("gone.tmp", "x\n");
     auto& k = inpkey::inpKey;
-    k.delFil.push_back(textrec::fit(path("gone.tmp").string(), 255));
+    k.delFil.push_back(textrec::fit(path("gone.tmp"), 255));
     k.nDel = 1;
     k.status = status;
     runprot::progName = textrec::fit("PTSCAN", 8);
-    captureChannels();
+    recapture();
     endRun(status == 2 ? 0 : 2);
     EXPECT_EQ(fs::exists(path("gone.tmp")), status != 2);
   }
@@ -170,9 +170,9 @@ TEST_F(ExitMenTest, WritesTheReturnCodeIntoTheMenuHelperFile) {
       {"GUIHOOK", 0, "0"}, {"GUIHOOK", 1, "2"}, {"GUIHOOK", 2, "2"}, {"PTSCAN", 2, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pgm) + " " + std::to_string(c.irc));
-    writeText("guihook.inp", before);
+    writeFile("guihook.inp", before);
     runprot::progName = textrec::fit(c.pgm, 8);
-    runprot::guiHookFile = textrec::fit(path("guihook.inp").string(), 255);
+    runprot::guiHookFile = textrec::fit(path("guihook.inp"), 255);
     inpkey::inpKey.status = 3;
 
     runprot::EXIT_MEN(c.irc);
@@ -198,10 +198,10 @@ TEST_F(ExitMenTest, ALongRunOfBlankLinesEndsTheFile) {
   for (const Case c : {Case{1000, true}, Case{1001, false}}) {
     SCOPED_TRACE(c.blanks);
     const std::string head = "GUIHOOK_IRCODE  1  \"0\"\nA 1 \"b\"\n";
-    writeText("guihook.inp",
+    writeFile("guihook.inp",
               head + std::string(static_cast<std::size_t>(c.blanks), '\n') + "TAIL 0\n");
     runprot::progName = textrec::fit("GUIHOOK", 8);
-    runprot::guiHookFile = textrec::fit(path("guihook.inp").string(), 255);
+    runprot::guiHookFile = textrec::fit(path("guihook.inp"), 255);
     inpkey::inpKey.status = 3;
 
     runprot::EXIT_MEN(2);
@@ -216,12 +216,12 @@ TEST_F(ExitMenTest, ALongRunOfBlankLinesEndsTheFile) {
 
 TEST_F(ExitMenTest, MissingMenuHelperFileIsNoError) {
   runprot::progName = textrec::fit("GUIHOOK", 8);
-  runprot::guiHookFile = textrec::fit(path("none.inp").string(), 255);
+  runprot::guiHookFile = textrec::fit(path("none.inp"), 255);
   inpkey::inpKey.status = 3;
-  captureChannels();
+  recapture();
   runprot::EXIT_MEN(0);
   EXPECT_FALSE(fs::exists(path("none.inp")));
-  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(errText(), "");
 }
 
 }  // namespace

@@ -95,23 +95,23 @@ TEST_F(PrititTest, TitleBlockFromTheInputFile) {
     SCOPED_TRACE(c.label);
     resetState();
     setKeys(c.keys);
-    captureChannels();
+    recapture();
 
     runprot::PRITIT("PTSCAN", c.purpose);
 
     EXPECT_EQ(runprot::progName, "PTSCAN  ");
-    EXPECT_EQ(linesMasked(output()), expectedBlock(c.block));
-    EXPECT_EQ(errors(), c.warnings);
+    EXPECT_EQ(linesMasked(outText()), expectedBlock(c.block));
+    EXPECT_EQ(errText(), c.warnings);
   }
 }
 
 TEST_F(PrititTest, DateLineAndGivenWidth) {
   setKeys({{"TITLE", {"Run"}}});
-  captureChannels();
+  recapture();
   runprot::PRITIT("GUIHOOK_LONGNAME", "Purpose", 40);
   EXPECT_EQ(runprot::progName, "GUIHOOK_");
 
-  const std::string out = output();
+  const std::string out = outText();
   const std::size_t d = out.find(" Date           : ");
   ASSERT_NE(d, std::string::npos);
   const std::string date = out.substr(d + 18, out.find('\n', d) - d - 18);

@@ -48,13 +48,13 @@ TEST_F(CpufinalTest, EndLinesOfTheProgramOutput) {
       R"(>>> CPU/Real time for pgm "PTSCAN": \d{1,2}:\d\d:\d\d\.\d{3} / \d{1,2}:\d\d:\d\d\.\d{3})");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.irc);
-    captureChannels();
+    recapture();
     runprot::progName = textrec::fit("PTSCAN", 8);
     runprot::CPUSTART(true);
 
     runprot::CPUFINAL(c.irc);
 
-    const std::string out = output();
+    const std::string out = outText();
     const std::string head = "\n\n" + dashes + "\n";
     ASSERT_EQ(out.substr(0, head.size()), head);
     const std::size_t nl = out.find('\n', head.size());
@@ -66,7 +66,7 @@ TEST_F(CpufinalTest, EndLinesOfTheProgramOutput) {
 }
 
 TEST_F(CpufinalTest, NothingWithoutProgramNameOrRunningTimer) {
-  captureChannels();
+  recapture();
   runprot::CPUSTART(true);
   runprot::CPUFINAL(0);  // title block not written yet
 
@@ -74,14 +74,14 @@ TEST_F(CpufinalTest, NothingWithoutProgramNameOrRunningTimer) {
   runprot::CPUSTART(false);
   runprot::CPUFINAL(0);  // timer stopped
 
-  EXPECT_EQ(output(), "");
+  EXPECT_EQ(outText(), "");
 }
 
 TEST_F(CpufinalTest, IntermediateReportOnTheConsoleOnly) {
   const std::string t = R"(\d{1,2}:\d\d:\d\d\.\d{3})";
   const std::regex point("\n>>> CPU/Real time at \"after scan\": " + t + " / " + t + "  \\( " + t +
                          " / " + t + " \\)\n\n");
-  captureChannels();
+  recapture();
   runprot::CPUSTART(true);
 
   textrec::flushAllUnits();  // console lines of earlier tests stay out of the capture
@@ -93,7 +93,7 @@ TEST_F(CpufinalTest, IntermediateReportOnTheConsoleOnly) {
   const std::string console = ::testing::internal::GetCapturedStdout();
 
   EXPECT_TRUE(std::regex_match(console, point)) << console;
-  EXPECT_EQ(output(), "");
+  EXPECT_EQ(outText(), "");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ClockFileTest : public ScanFixture {
     scanner::nRem = static_cast<int>(sats.size());
     for (std::size_t i = 0; i < sats.size(); ++i) scanner::satRem[i + 1] = sats[i];
   }
-  std::vector<std::string> adapted() const { return linesOf(slurp(path("OUT.CLK"))); }
+  std::vector<std::string> adapted() const { return readLines("OUT.CLK"); }
   std::vector<std::string> withHeader(const std::vector<std::string>& records) const {
     std::vector<std::string> lines = {title};
     lines.insert(lines.end(), header.begin(), header.end());
@@ -36,8 +36,8 @@ class ClockFileTest : public ScanFixture {
 };
 
 TEST_F(ClockFileTest, RemovedSatellitesAreDroppedAndTheTitleAdapted) {
-  writeFile("IN.CLK", withHeader({"  1 RECORD", "  3 RECORD", " 12 RECORD", "  5 RECORD", "",
-                                  "  3 AFTER THE BLANK LINE"}));
+  writeLines("IN.CLK", withHeader({"  1 RECORD", "  3 RECORD", " 12 RECORD", "  5 RECORD", "",
+                                   "  3 AFTER THE BLANK LINE"}));
   remove({12, 3});
   scanner::adaptClockFile();
 
@@ -57,7 +57,7 @@ TEST_F(ClockFileTest, RemovedSatellitesAreDroppedAndTheTitleAdapted) {
 }
 
 TEST_F(ClockFileTest, WithoutBlankLineTheCopyEndsWithTheLastKeptRecord) {
-  writeFile("IN.CLK", withHeader({"  1 RECORD", "  3 RECORD", "  5 RECORD"}));
+  writeLines("IN.CLK", withHeader({"  1 RECORD", "  3 RECORD", "  5 RECORD"}));
   remove({3});
   scanner::adaptClockFile();
   const auto out = adapted();
@@ -73,7 +73,7 @@ TEST_F(ClockFileTest, ShortOrUnreadableFileIsAReadingError) {
   for (const auto& lines : cases) {
     TearDown();
     SetUp();
-    writeFile("IN.CLK", lines);
+    writeLines("IN.CLK", lines);
     remove({3});
     EXPECT_EQ(endStatus([] { scanner::adaptClockFile(); }), 1);
     EXPECT_EQ(errLines(),

@@ -17,33 +17,10 @@ using scanner::sta;
 
 class ReaderTest : public ScanFixture {
  protected:
-  // Writes the lines as one PTSOLV output file and scans it as the driver does.
-  void scan(const std::vector<std::string>& lines, const std::string& leaf = "A.OUT") {
-    writeFile(leaf, lines);
-    ASSERT_EQ(
-        textrec::openUnit(scanner::locLfn, path(leaf), {.status = textrec::OpenStatus::oldFile}),
-        0);
-    scanner::scanPtsolvFile(path(leaf));
-    textrec::closeUnit(scanner::locLfn);
-  }
   int scanToEnd(const std::vector<std::string>& lines) {
-    return endStatus([&] { scan(lines); });
+    return endStatus([&] { scan(lines); }).value_or(-1);
   }
 };
-
-template <class... V>
-std::vector<std::string> cat(const V&... parts) {
-  std::vector<std::string> out;
-  auto add = [&](const auto& p) {
-    if constexpr (std::is_convertible_v<decltype(p), std::string>) {
-      out.push_back(p);
-    } else {
-      out.insert(out.end(), p.begin(), p.end());
-    }
-  };
-  (add(parts), ...);
-  return out;
-}
 
 TEST_F(ReaderTest, StaticStationTakesItsValuesFromFixedColumns) {
   scan({" PTSOLV OUTPUT", stationLine("ABCD 12345M001", "ABCD0010.CZH"), badObsLine("12.50"),

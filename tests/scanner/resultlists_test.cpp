@@ -33,8 +33,8 @@ class ResultListTest : public ScanFixture {
     }
     scanner::closeResultLists();
   }
-  std::vector<std::string> bad() const { return linesOf(slurp(path("BAD.LST"))); }
-  std::vector<std::string> ok() const { return linesOf(slurp(path("OK.LST"))); }
+  std::vector<std::string> bad() const { return readLines("BAD.LST"); }
+  std::vector<std::string> ok() const { return readLines("OK.LST"); }
 };
 
 TEST_F(ResultListTest, RejectedStationsNameCodeFilesAcceptedTheirHeader) {

@@ -1,28 +1,23 @@
-// A fresh scanner state, a temporary folder for PTSOLV-like files, and the
-// program output and error channel caught in files of their own.
+// The run fixture with a fresh scanner state, working in its temporary folder
+// of PTSOLV-like files, both channels caught from the start.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
+#include "scanner/reader.h"
 #include "scanner/state.h"
-#include "support/run_ended.h"
+#include "support/run_fixture.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/unit.h"
 
 namespace scantest {
-
-namespace fs = std::filesystem;
 
 // Lines of a PTSOLV output file, in the columns that the reader recognises.
 inline std::string stationLine(const std::string& name, const std::string& file) {
@@ -68,84 +63,42 @@ inline std::string tableLine(const std::string& name, const std::string& type, i
                          textrec::fit(type, 3), sat, textrec::fit(window, 36), count);
 }
 
-class ScanFixture : public ::testing::Test {
- protected:
-  static constexpr int outCapture = 61;
-  static constexpr int errCapture = 62;
+// Joins records and groups of records into the lines of one file.
+template <class... V>
+std::vector<std::string> cat(const V&... parts) {
+  std::vector<std::string> out;
+  auto add = [&](const auto& p) {
+    if constexpr (std::is_convertible_v<decltype(p), std::string>) {
+      out.push_back(p);
+    } else {
+      out.insert(out.end(), p.begin(), p.end());
+    }
+  };
+  (add(parts), ...);
+  return out;
+}
 
+class ScanFixture : public testsupport::RunFixture {
+ protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("scanner_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
+    RunFixture::SetUp();
     // Names of 32 characters (lists, clock files) are given relative to it.
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_);
-    inpkey::inpKey = inpkey::t_inpkey{};  // an earlier ended run leaves it in its last phase
+    enterFolder();
     scanner::resetOptions();
     scanner::resetScanState();
     scanner::allocBadTim();
-    ASSERT_EQ(textrec::openUnit(outCapture, path("out.txt"), {}), 0);
-    ASSERT_EQ(textrec::openUnit(errCapture, path("err.txt"), {}), 0);
-    runprot::outLfn = outCapture;
-    runprot::errLfn = errCapture;
+    recapture();
   }
 
-  void TearDown() override {
-    runprot::outLfn = 6;
-    runprot::errLfn = 6;
-    for (int lfn : {outCapture, errCapture, scanner::locLfn, scanner::resLfn, scanner::clkLfn,
-                    runprot::auxLfn}) {
-      textrec::closeUnit(lfn);
-    }
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
+  // Writes the lines as one PTSOLV output file and scans it as the driver does.
+  void scan(const std::vector<std::string>& lines, const std::string& leaf = "A.OUT") {
+    writeLines(leaf, lines);
+    ASSERT_EQ(
+        textrec::openUnit(scanner::locLfn, path(leaf), {.status = textrec::OpenStatus::oldFile}),
+        0);
+    scanner::scanPtsolvFile(path(leaf));
+    textrec::closeUnit(scanner::locLfn);
   }
-
-  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-
-  void writeFile(const std::string& leaf, const std::vector<std::string>& lines) const {
-    std::ofstream f(path(leaf), std::ios::binary);
-    for (const auto& l : lines) f << l << '\n';
-  }
-
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
-
-  // What the run wrote to the program output and the error channel so far.
-  std::vector<std::string> outLines() const {
-    textrec::flushAllUnits();
-    return linesOf(slurp(path("out.txt")));
-  }
-  std::vector<std::string> errLines() const {
-    textrec::flushAllUnits();
-    return linesOf(slurp(path("err.txt")));
-  }
-
-  // Runs a call that may end the run; gives the exit status, or -1 when the
-  // run went on.
-  template <class F>
-  static int endStatus(F&& call) {
-    try {
-      call();
-    } catch (const RunEnded& e) {
-      return e.exitStatus;
-    }
-    return -1;
-  }
-
-  fs::path dir_;
-  fs::path oldCwd_;
 };
 
 }  // namespace scantest

@@ -125,9 +125,8 @@ TEST_F(ScreeningTest, WithoutLimitsOnlyMissingResultsReject) {
   scanner::filOk = textrec::fit("OK.LST", 32);
   scanner::extNam = {"CZH", "CZO", "PZH", "PZO"};
   screenAndSummarise();
-  EXPECT_EQ(linesOf(slurp(path("BAD.LST"))),
-            (std::vector<std::string>{" NORS0010.CZH", " NORS0010.CZO"}));
-  EXPECT_EQ(linesOf(slurp(path("OK.LST"))), (std::vector<std::string>{" BIG0010.CZH"}));
+  EXPECT_EQ(readLines("BAD.LST"), (std::vector<std::string>{" NORS0010.CZH", " NORS0010.CZO"}));
+  EXPECT_EQ(readLines("OK.LST"), (std::vector<std::string>{" BIG0010.CZH"}));
 }
 
 }  // namespace

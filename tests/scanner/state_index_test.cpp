@@ -33,31 +33,8 @@ int linearFind(const std::string& name, bool kinematicOnly) {
   return 0;
 }
 
-template <class... V>
-std::vector<std::string> cat(const V&... parts) {
-  std::vector<std::string> out;
-  auto add = [&](const auto& p) {
-    if constexpr (std::is_convertible_v<decltype(p), std::string>) {
-      out.push_back(p);
-    } else {
-      out.insert(out.end(), p.begin(), p.end());
-    }
-  };
-  (add(parts), ...);
-  return out;
-}
-
 class StateIndexTest : public ScanFixture {
  protected:
-  void scan(const std::vector<std::string>& lines, const std::string& leaf) {
-    writeFile(leaf, lines);
-    ASSERT_EQ(
-        textrec::openUnit(scanner::locLfn, path(leaf), {.status = textrec::OpenStatus::oldFile}),
-        0);
-    scanner::scanPtsolvFile(path(leaf));
-    textrec::closeUnit(scanner::locLfn);
-  }
-
   // A file of random static stations, then random runs of epoch lines, each
   // run closed by statistics that make it kinematic or not.
   std::vector<std::string> randomFile(std::mt19937& rng) {

@@ -65,9 +65,12 @@ TEST(Year4, Pivot) {
   for (const auto& c : cases) EXPECT_EQ(YEAR4(c[0]), c[1]) << c[0];
 }
 
-class RadgmsTest : public ::testing::Test {
+class RadgmsTest : public EndingRunTest {
  protected:
-  void SetUp() override { runprot::DEFCON(0); }
+  void SetUp() override {
+    EndingRunTest::SetUp();
+    runprot::DEFCON(0);
+  }
 };
 
 TEST_F(RadgmsTest, Conversions) {

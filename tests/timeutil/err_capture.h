@@ -1,20 +1,15 @@
-// Runs a call that is expected to end the run and gives back what it wrote to
-// the error channel, caught in a temporary file.
+// The run fixture for routines that end the run on misuse: each call is a run
+// of its own, and what it wrote to the error channel comes back with it.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "inpkey/inpkey.h"
-#include "runprot/lfns.h"
-#include "support/run_ended.h"
-#include "textrec/unit.h"
+#include "support/run_fixture.h"
 
 struct Ended {
   bool ended = false;
@@ -22,31 +17,15 @@ struct Ended {
   std::string err;
 };
 
-inline Ended runToEnd(const std::function<void()>& call) {
-  constexpr int captureLfn = 77;
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("err_capture_" + std::to_string(::getpid()) + ".txt");
-  EXPECT_EQ(textrec::openUnit(captureLfn, file.string(), {.status = textrec::OpenStatus::unknown}),
-            0);
-  const int savedErr = runprot::errLfn;
-  runprot::errLfn = captureLfn;
-  // Each call is a run of its own, stopped before any input file was read,
-  // so that EXITRC adds no stop message of its own.
-  inpkey::inpKey.status = 0;
-  inpkey::inpKey.inOpen = false;
-  Ended out;
-  try {
-    call();
-  } catch (const RunEnded& e) {
-    out.ended = true;
-    out.exitStatus = e.exitStatus;
+class EndingRunTest : public testsupport::RunFixture {
+ protected:
+  Ended runToEnd(const std::function<void()>& call) {
+    recapture();
+    // Stopped before any input file was read, so that EXITRC adds no stop
+    // message of its own.
+    inpkey::inpKey.status = 0;
+    inpkey::inpKey.inOpen = false;
+    const std::optional<int> status = endStatus(call);
+    return {.ended = status.has_value(), .exitStatus = status.value_or(-1), .err = errText()};
   }
-  runprot::errLfn = savedErr;
-  textrec::closeUnit(captureLfn);
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  out.err = s.str();
-  std::filesystem::remove(file);
-  return out;
-}
+};

@@ -15,7 +15,10 @@ using timeutil::TIMST2;
 // 2013-12-09 at 0h.
 constexpr double dec9 = 56635.0;
 
-TEST(Strtim, ReadsEpochs) {
+// Some cases end the run.
+class Strtim : public EndingRunTest {};
+
+TEST_F(Strtim, ReadsEpochs) {
   struct Case {
     int n;
     std::string text;
@@ -43,7 +46,7 @@ TEST(Strtim, ReadsEpochs) {
   EXPECT_EQ(untouched, -1.0);
 }
 
-TEST(Strtim, ShortTextEndsTheRun) {
+TEST_F(Strtim, ShortTextEndsTheRun) {
   double epochs[2] = {};
   const Ended e = runToEnd([&] { STRTIM(2, std::string(30, '1'), epochs); });
   EXPECT_TRUE(e.ended);
@@ -57,7 +60,7 @@ TEST(Strtim, ShortTextEndsTheRun) {
             "\n");
 }
 
-TEST(Strtim, FieldThatIsNoNumberEndsTheRun) {
+TEST_F(Strtim, FieldThatIsNoNumberEndsTheRun) {
   double epochs[2] = {};
   const Ended e = runToEnd([&] { STRTIM(2, "13 12 09 16 05 07  13 12 X9 16 20 00   ", epochs); });
   EXPECT_TRUE(e.ended);
@@ -69,9 +72,12 @@ TEST(Strtim, FieldThatIsNoNumberEndsTheRun) {
             "\n");
 }
 
-class Timst2Test : public ::testing::Test {
+class Timst2Test : public EndingRunTest {
  protected:
-  void SetUp() override { runprot::DEFCON(0); }
+  void SetUp() override {
+    EndingRunTest::SetUp();
+    runprot::DEFCON(0);
+  }
 
   static std::string single(int form, double epoch, std::size_t len,
                             const timeutil::Timst2Opts& opts = {}) {
