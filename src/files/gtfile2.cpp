@@ -14,21 +14,6 @@
 
 namespace files {
 
-namespace {
-
-// Allocation status for ALCERR: 0 when the list could be made.
-template <class F>
-int allocate(F&& make) {
-  try {
-    make();
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
-}
-
-}  // namespace
-
 void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
   using textrec::fit;
   std::vector<std::string> keyValue;
@@ -38,12 +23,12 @@ void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
 
   // The table gets a row per value even when the list turns out to be empty.
   const std::size_t len = filnam.len == 0 ? 32 : filnam.len;
-  ALCERR(allocate([&] { filnam.resize(nCol, nFil, len); }), "filnam", {nCol, nFil}, "GTFILE2");
+  ALCERR(allocStatus([&] { filnam.resize(nCol, nFil, len); }), "filnam", {nCol, nFil}, "GTFILE2");
   std::vector<std::string> ext;
   std::vector<std::string> path;
   const std::size_t cols = static_cast<std::size_t>(std::max(nCol, 0));
-  ALCERR(allocate([&] { ext.assign(cols, fit(".", 3)); }), "ext", {nCol}, "GTFILE2");
-  ALCERR(allocate([&] { path.assign(cols, fit(".", 32)); }), "path", {nCol}, "GTFILE2");
+  ALCERR(allocStatus([&] { ext.assign(cols, fit(".", 3)); }), "ext", {nCol}, "GTFILE2");
+  ALCERR(allocStatus([&] { path.assign(cols, fit(".", 32)); }), "path", {nCol}, "GTFILE2");
 
   if (keyValue.empty() || textrec::isBlank(keyValue.front())) nFil = 0;
   if (nCol > 9) {

@@ -32,13 +32,11 @@ void PRFILE(std::string_view keyWord, std::string_view title, int nCol, const Pr
   const int nBlock = (nCol - 1) / perBlock + 1;
 
   std::vector<std::string> colTit;
-  int status = 0;
-  try {
-    colTit.assign(static_cast<std::size_t>(std::max(nCol, 0)), fit("Title not specified", kEntry));
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  ALCERR(status, "colTit", {nCol}, "prfile");
+  ALCERR(allocStatus([&] {
+           colTit.assign(static_cast<std::size_t>(std::max(nCol, 0)),
+                         fit("Title not specified", kEntry));
+         }),
+         "colTit", {nCol}, "prfile");
   std::vector<std::string> keyValue;
   int irc = 0;
   for (int i = 1; i <= nCol; ++i) {
@@ -56,13 +54,7 @@ void PRFILE(std::string_view keyWord, std::string_view title, int nCol, const Pr
   if (opt.nFil && opt.filnam) {
     nFil = *opt.nFil;
     const FileTable& given = *opt.filnam;
-    status = 0;
-    try {
-      list.resize(nCol, nFil, kEntry);
-    } catch (const std::bad_alloc&) {
-      status = 1;
-    }
-    ALCERR(status, "filnam", {nCol, nFil}, "PRFILE");
+    ALCERR(allocStatus([&] { list.resize(nCol, nFil, kEntry); }), "filnam", {nCol, nFil}, "PRFILE");
     for (int j = 1; j <= nFil && j <= given.nRow; ++j) {
       for (int i = 1; i <= nCol && i <= given.nCol; ++i)
         list.at(i, j) = fit(given.at(i, j), kEntry);

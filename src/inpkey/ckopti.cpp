@@ -126,19 +126,10 @@ void CKOPTI(int severity, std::string_view keyWord, const std::vector<std::strin
   const int noNumber = opt.initVal.value_or(0);
   std::vector<int> converted;
   std::vector<int> irCode;
-  int status = 0;
-  try {
-    converted.assign(n, noNumber);
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "result", {static_cast<long>(n)}, "ckopti");
-  try {
-    irCode.assign(n, good);
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "irCode", {static_cast<long>(n)}, "ckopti");
+  files::ALCERR(files::allocStatus([&] { converted.assign(n, noNumber); }), "result",
+                {static_cast<long>(n)}, "ckopti");
+  files::ALCERR(files::allocStatus([&] { irCode.assign(n, good); }), "irCode",
+                {static_cast<long>(n)}, "ckopti");
 
   int nBad = 0;
   int nGood = 0;

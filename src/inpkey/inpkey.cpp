@@ -19,13 +19,8 @@ namespace {
 // (Re)creates the caller's value list with n blank values; a failed
 // creation ends the run.
 void makeValueList(std::vector<std::string>& keyValue, std::size_t n) {
-  int status = 0;
-  try {
-    keyValue.assign(n, std::string(255, ' '));
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "keyValue", {static_cast<long>(n)}, "readKeys");
+  files::ALCERR(files::allocStatus([&] { keyValue.assign(n, std::string(255, ' ')); }), "keyValue",
+                {static_cast<long>(n)}, "readKeys");
 }
 }  // namespace
 

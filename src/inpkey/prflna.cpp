@@ -82,19 +82,10 @@ void PRFLNA(std::optional<int> lineLen) {
   const std::size_t n = names.size();
   std::vector<int> idxKeyw;
   std::vector<int> indKeyw;
-  int status = 0;
-  try {
-    idxKeyw.assign(n, 0);
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "idxKeyw", {static_cast<long>(n)}, "prflna");
-  try {
-    indKeyw.assign(n, 0);
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "indKeyw", {static_cast<long>(n)}, "prflna");
+  files::ALCERR(files::allocStatus([&] { idxKeyw.assign(n, 0); }), "idxKeyw",
+                {static_cast<long>(n)}, "prflna");
+  files::ALCERR(files::allocStatus([&] { indKeyw.assign(n, 0); }), "indKeyw",
+                {static_cast<long>(n)}, "prflna");
 
   for (std::size_t i = 0; i < n; ++i) idxKeyw[i] = orderIndex(names[i]);
   scanner::SORTIDX(idxKeyw, indKeyw);

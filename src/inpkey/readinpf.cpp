@@ -81,13 +81,8 @@ void normalise(std::string& value) {
 
 void makeValues(t_key& key, int count) {
   const std::size_t n = static_cast<std::size_t>(count);
-  int status = 0;
-  try {
-    key.value.assign(n, std::string(valueLen, ' '));
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "inpKey%keys(ikey)%value", {static_cast<long>(n)}, "readkeys");
+  files::ALCERR(files::allocStatus([&] { key.value.assign(n, std::string(valueLen, ' ')); }),
+                "inpKey%keys(ikey)%value", {static_cast<long>(n)}, "readkeys");
 }
 
 bool moreThanTwoQuotes(std::string_view line) {
@@ -155,13 +150,8 @@ int readKeyword(const t_inpkey& rec, const std::string& line, t_key& key) {
 
 void setDeleteList(t_inpkey& rec, const t_key& key, int count) {
   const std::size_t n = static_cast<std::size_t>(count);
-  int status = 0;
-  try {
-    rec.delFil.assign(n, std::string(valueLen, ' '));
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "inpKey%delFil", {static_cast<long>(n)}, "readInpf");
+  files::ALCERR(files::allocStatus([&] { rec.delFil.assign(n, std::string(valueLen, ' ')); }),
+                "inpKey%delFil", {static_cast<long>(n)}, "readInpf");
   rec.nDel = count;
   for (std::size_t j = 0; j < n; ++j) textrec::assignField(rec.delFil[j], key.value[j]);
 }
@@ -197,13 +187,9 @@ void READINPF(std::string_view inpFilNam, t_inpkey& rec) {
   files::OPNERR(runprot::errLfn, runprot::auxLfn, ios, rec.filNam, "readInpf");
 
   const int nKey = countKeywords(rec);
-  int status = 0;
-  try {
-    rec.keys.assign(static_cast<std::size_t>(nKey), t_key{});
-  } catch (const std::bad_alloc&) {
-    status = 1;
-  }
-  files::ALCERR(status, "inpKey%keys", {static_cast<long>(nKey)}, "readInpf");
+  files::ALCERR(
+      files::allocStatus([&] { rec.keys.assign(static_cast<std::size_t>(nKey), t_key{}); }),
+      "inpKey%keys", {static_cast<long>(nKey)}, "readInpf");
   rec.nKey = nKey;
   textrec::rewindUnit(runprot::auxLfn);
 
