@@ -148,9 +148,11 @@ class FileScan {
     indexStation();
   }
 
-  double statValue(std::string_view line) const {
+  // The value is read into the station's own field: a field that ends the
+  // free-format read at once (a slash) leaves it as it was.
+  double statValue(std::string_view line, double current) const {
     if (line.size() >= 50 && line[49] == '*') return overflowVal;
-    double v = 0.0;
+    double v = current;
     if (textrec::listRead(textrec::cols(line, 42, 50), v) != RecStatus::ok) lineError();
     return v;
   }
@@ -164,14 +166,15 @@ class FileScan {
                                                                 &Station::rms};
     for (std::size_t j = 0; j < fields.size(); ++j) {
       if (j > 0 && !next(follower_)) return false;
-      const double v = statValue(j == 0 ? line_ : follower_);
+      const double current = nSta >= 1 ? sta(nSta).*fields[j] : 0.0;
+      const double v = statValue(j == 0 ? line_ : follower_, current);
       if (nSta >= 1) sta(nSta).*fields[j] = v;
     }
     return true;
   }
 
   void epochCount(int Station::*field) {
-    int v = 0;
+    int v = nSta >= 1 ? sta(nSta).*field : 0;
     if (textrec::listRead(textrec::cols(line_, 44, 50), v) != RecStatus::ok) lineError();
     if (nSta >= 1) sta(nSta).*field = v;
   }

@@ -79,6 +79,19 @@ TEST_F(ReaderTest, StatisticsFewAndSingularLinesFillTheCurrentStation) {
   EXPECT_EQ(sta(1).nSing, 2);
 }
 
+TEST_F(ReaderTest, ValueFieldOfASlashLeavesTheStationsValue) {
+  // Free-format reading stops at the slash before it reaches the field.
+  scan(cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), statLines("0.52", "3.10", "1.25"),
+           fewLine("3"), singLine("2"), statLines("/", "4.00", "/"), fewLine("/"),
+           singLine("/")));
+  ASSERT_EQ(nSta, 1);
+  EXPECT_DOUBLE_EQ(sta(1).rmsMin, 0.52);
+  EXPECT_DOUBLE_EQ(sta(1).rmsMax, 4.00);
+  EXPECT_DOUBLE_EQ(sta(1).rms, 1.25);
+  EXPECT_EQ(sta(1).nFew, 3);
+  EXPECT_EQ(sta(1).nSing, 2);
+}
+
 TEST_F(ReaderTest, OverflowedStatisticsValueIsTheSinglePrecisionMaximum) {
   scan(
       cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), statLines("0.52", "*********", "1.25")));
