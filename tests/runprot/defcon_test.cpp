@@ -76,12 +76,7 @@ TEST_F(DefconTest, OnlyThe32FirstCharactersOfTheNameAreUsed) {
   const std::string name = "/nonexistent/ptscan/abcdefghijkl_beyond_32.dat";
   setKeys({{"CONST", {name}}});
   recapture();
-  try {
-    runprot::DEFCON(1);
-    ADD_FAILURE() << "DEFCON returned";
-  } catch (const RunEnded& e) {
-    EXPECT_EQ(e.exitStatus, 1);
-  }
+  EXPECT_EQ(endStatus([] { runprot::DEFCON(1); }), 1);
   const std::string err = errText();
   EXPECT_NE(err.find("FILE NAME : " + name.substr(0, 32) + "\n"), std::string::npos) << err;
   EXPECT_NE(err.find("PGM./SUBR.:     DEFCON"), std::string::npos) << err;
@@ -96,12 +91,7 @@ TEST_F(DefconTest, UndecodableValueEndsTheRun) {
     writeFile("CONST.", std::string("FREQ1    1.0\n") + line + "\nFREQ5    2.0\n");
     setKeys({{"CONST", {"CONST."}}});
     recapture();
-    try {
-      runprot::DEFCON(1);
-      ADD_FAILURE() << "DEFCON returned";
-    } catch (const RunEnded& e) {
-      EXPECT_EQ(e.exitStatus, 1);
-    }
+    EXPECT_EQ(endStatus([] { runprot::DEFCON(1); }), 1);
     EXPECT_EQ(errText(),
               std::string("\n *** SR DEFCON: ERROR DECODING DATA ON THE FOLLOWING LINE:\n") + " " +
                   textrec::fit(line, 25) + "\n\n");
