@@ -43,6 +43,8 @@ struct FailureCase {
 // clock file, the console.
 // Without these keywords every stream goes to the console.
 constexpr const char* channelKeys = "SYSOUT DESCR_SYSOUT SYSODEF ERRMRG SYSERR DESCR_SYSERR";
+// Without these the error messages go into the program output.
+constexpr const char* mergeKeys = "ERRMRG SYSERR DESCR_SYSERR";
 // Without an output clock file the error file gets a warning to write.
 constexpr const char* warnKeys = "CLKOUT";
 
@@ -50,6 +52,8 @@ const FailureCase failureCases[] = {
     {"ProgramOutputWrite", 998, FaultOp::write, 5, ENOSPC, "", "PTSCAN.ERR",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
     {"ProgramOutputFlush", 998, FaultOp::flush, 1, EFBIG, "", "PTSCAN.ERR",
+     " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
+    {"ProgramOutputWithErrorsMerged", 998, FaultOp::write, 1, EIO, mergeKeys, "console",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
     {"ErrorFileFlush", 997, FaultOp::flush, 1, EIO, warnKeys, "console",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.ERR"},
