@@ -15,6 +15,7 @@
 namespace files {
 
 std::vector<ReadKeyword> readKeywords;
+std::vector<OutputFile> outputFiles;
 
 namespace {
 
@@ -111,6 +112,24 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
                     "FILE   : ", textrec::trimmed(textrec::stripped(filNam)));
     runprot::EXITRC(2);
   }
+
+  // Two outputs in one file would overwrite or mix each other's records.
+  for (const OutputFile& other : outputFiles) {
+    if (textrec::eqPadded(other.keyWord, keyWord)) continue;
+    if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(other.name)) &&
+        !sameIdentity(output, identify(other.name, cwd))) {
+      continue;
+    }
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,A,A,/,16X,A,A,/)",
+                    std::string(msgHead) + "TWO OUTPUT FILES WOULD BE THE SAME FILE",
+                    "KEYWORDS: ", textrec::trimmed(other.keyWord), " AND ",
+                    textrec::trimmed(keyWord),
+                    "FILE    : ", textrec::trimmed(textrec::stripped(filNam)));
+    runprot::EXITRC(2);
+  }
+  std::erase_if(outputFiles,
+                [&](const OutputFile& o) { return textrec::eqPadded(o.keyWord, keyWord); });
+  outputFiles.push_back({std::string(textrec::trimmed(keyWord)), std::string(filNam)});
 }
 
 }  // namespace files

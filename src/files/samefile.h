@@ -31,10 +31,19 @@ extern std::vector<ReadKeyword> readKeywords;
 // the values of readKeywords, as far as they are given.
 std::vector<std::string> readFileNames();
 
+// The files that the run writes, as far as their names have passed
+// CKOUTFIL: no two of them may be one file.
+struct OutputFile {
+  std::string keyWord;
+  std::string name;
+};
+extern std::vector<OutputFile> outputFiles;
+
 // Ends the run with return code 2, before the file is opened for writing,
 // when the output file filNam of the keyword keyWord names a file of
-// readFileNames(). msgHead is the caller's message head, " *** SR OPNSYS: "
-// or " *** PG PTSCAN: ".
+// readFileNames() or the file of another output of outputFiles; otherwise
+// registers it there. msgHead is the caller's message head,
+// " *** SR OPNSYS: " or " *** PG PTSCAN: ".
 void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam);
 
 }  // namespace files

@@ -10,6 +10,7 @@
 #include "runprot/lfns.h"
 #include "runprot/pritit.h"
 #include "runprot/timing.h"
+#include "runprot/wrterr.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -131,18 +132,25 @@ void EXIT_DEL() {
 }
 
 void EXIT_PGM(int irc) {
+  // An output that has lost records turns the end into a failure before the
+  // program output says how the run ended.
+  constexpr std::string_view head = " *** SR EXIT_PGM: ";
+  if (CKWRITE(head)) irc = 2;
   CPUFINAL(irc);
+  if (CKWRITE(head)) irc = 2;
 
   for (int lfn = 10; lfn <= auxLfn; ++lfn) {
     if (!textrec::unitOpen(lfn)) continue;
+    // The empty record that would follow for the unit has nowhere to go: the
+    // unit is closed, and the console has the line above.
     if (textrec::closeUnit(lfn) != 0) {
       textrec::listWrite(6, " *** SR EXIT_PGM: Cannot close LFN", lfn);
-      textrec::listWrite(lfn);
     }
   }
+  // Failures at the closes, and the console's last lines.
+  if (CKWRITE(head)) irc = 2;
 
   const int exitStatus = irc == 0 || irc == 1 ? 0 : 1;
-  textrec::flushAllUnits();
   terminator(exitStatus);
   std::_Exit(exitStatus);  // a terminator that returns still ends the run
 }

@@ -55,6 +55,8 @@ void openErrorFile(std::string_view name, bool testExistence) {
 void OPNSYS() {
   int errCnt = 0;
   int irc = 0;
+  // The register of the run's output files starts here, with the channels.
+  files::outputFiles.clear();
 
   std::string inpNam(255, ' ');
   files::GTFLNA(0, "SYSINP", inpNam, irc);

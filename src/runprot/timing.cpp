@@ -6,6 +6,7 @@
 
 #include "runprot/lfns.h"
 #include "runprot/pritit.h"
+#include "runprot/wrterr.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "timeutil/dates.h"
@@ -79,6 +80,9 @@ void CPUFINAL(int irc) {
                        fmtTrim(real - timer.startReal),
                    80);
   textrec::putRec(6, "(/,A,/)", textrec::trimmed(line));
+  // Success is claimed only over outputs that are whole, the console line
+  // just written included.
+  if (CKWRITE(" *** SR CPUFINAL: ")) irc = 2;
   textrec::putRec(outLfn, "(//,A)", std::string(65, '-'));
   textrec::putRec(outLfn, "(A)", textrec::trimmed(line));
   textrec::putRec(outLfn, "(A,/)",

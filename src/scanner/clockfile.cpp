@@ -7,6 +7,7 @@
 #include "files/opnfil.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/wrterr.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -79,7 +80,7 @@ void adaptClockFile() {
   }
 
   textrec::closeUnit(clkLfn);
-  textrec::closeUnit(auxLfn);
+  runprot::CLSCHK(auxLfn, " *** PG PTSCAN: ");
 }
 
 }  // namespace scanner

@@ -113,19 +113,30 @@ std::string_view listKeyword(bool quiet) {
 // The files that the run reads besides the input file and "SYSINP", for the
 // checks of the output files, which must never replace one of them.
 void declareReadFiles() {
-  files::readKeywords = {{.keyWord = "CLKINP", .width = 32}};
+  files::readKeywords = {{.keyWord = "CLKINP"}};
   const std::string_view listKey = listKeyword(true);
   if (!listKey.empty()) {
-    files::readKeywords.push_back(
-        {.keyWord = std::string(listKey), .width = 32, .allValues = true});
+    files::readKeywords.push_back({.keyWord = std::string(listKey), .allValues = true});
   }
 }
 
+// The files that the driver writes. Each must be a file of its own: not an
+// input, not the program output or error file, not another of these. A new
+// output of the driver is one more line of this table.
 void checkOutputFiles() {
-  files::CKOUTFIL(" *** PG PTSCAN: ", "FILBAD", filBad);
-  files::CKOUTFIL(" *** PG PTSCAN: ", "FIL_OK", filOk);
-  // An output clock file equal to the input one has been refused above.
-  if (noClk == 0) files::CKOUTFIL(" *** PG PTSCAN: ", "CLKOUT", clkOut);
+  const struct {
+    std::string_view keyWord;
+    const std::string& name;
+    bool written;
+  } outputs[] = {
+      {"FILBAD", filBad, true},
+      {"FIL_OK", filOk, true},
+      // An output clock file equal to the input one has been refused above.
+      {"CLKOUT", clkOut, noClk == 0},
+  };
+  for (const auto& out : outputs) {
+    if (out.written) files::CKOUTFIL(" *** PG PTSCAN: ", out.keyWord, out.name);
+  }
 }
 
 void getFileList() {

@@ -5,6 +5,7 @@
 #include "files/filelist.h"
 #include "files/opnfil.h"
 #include "runprot/lfns.h"
+#include "runprot/wrterr.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
 #include "textrec/listio.h"
@@ -32,7 +33,7 @@ void openList(int lfn, const std::string& name, bool& isOpen, int& count) {
 // An empty list is removed, so that no empty list remains on disk.
 void closeList(int lfn, bool& isOpen, int count) {
   if (!isOpen) return;
-  textrec::closeUnit(lfn, count == 0);
+  runprot::CLSCHK(lfn, " *** PG PTSCAN: ", count == 0);
   isOpen = false;
 }
 

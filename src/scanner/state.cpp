@@ -12,13 +12,13 @@ namespace scanner {
 bool rmsOpt = false;
 double rmsLim = 0.0;
 int linOut = 0;
-std::string filBad(32, ' ');
-std::string filOk(32, ' ');
+std::string filBad(255, ' ');
+std::string filOk(255, ' ');
 std::array<std::string, 4> extNam;
 std::array<std::string, 4> dirNam;
 bool delPhs = false;
-std::string clkInp(32, ' ');
-std::string clkOut(32, ' ');
+std::string clkInp(255, ' ');
+std::string clkOut(255, ' ');
 int noClk = 1;
 
 files::FileTable filLst;
@@ -168,18 +168,18 @@ void resetOptions() {
   rmsOpt = false;
   rmsLim = 0.0;
   linOut = 0;
-  filBad.assign(32, ' ');
-  filOk.assign(32, ' ');
+  filBad.assign(255, ' ');
+  filOk.assign(255, ' ');
   for (auto& e : extNam) e.assign(3, ' ');
   for (auto& d : dirNam) d.assign(255, ' ');
   delPhs = false;
-  clkInp.assign(32, ' ');
-  clkOut.assign(32, ' ');
+  clkInp.assign(255, ' ');
+  clkOut.assign(255, ' ');
   noClk = 1;
 }
 
 void resetScanState() {
-  filLst.resize(1, MAXFIL, 32);
+  filLst.resize(1, MAXFIL, 255);
   nFil = 0;
 
   nSta = 0;

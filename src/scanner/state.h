@@ -35,17 +35,19 @@ constexpr double unsetVal = 1.0E20;
 extern bool rmsOpt;
 extern double rmsLim;
 extern int linOut;
-extern std::string filBad;                 // 32
-extern std::string filOk;                  // 32
+// Names of files to open, compare or delete are never cut: they hold the
+// whole keyword value (255). Printed listings cut them to their columns.
+extern std::string filBad;                 // 255
+extern std::string filOk;                  // 255
 extern std::array<std::string, 4> extNam;  // 3 each; code header, code obs, phase header, phase obs
 extern std::array<std::string, 4> dirNam;  // 255 each, same order
 extern bool delPhs;
-extern std::string clkInp;  // 32
-extern std::string clkOut;  // 32
+extern std::string clkInp;  // 255
+extern std::string clkOut;  // 255
 extern int noClk;
 
 // ---- file list -----------------------------------------------------------
-extern files::FileTable filLst;  // 1 column x MAXFIL rows of 32 characters
+extern files::FileTable filLst;  // 1 column x MAXFIL rows of 255 characters
 extern int nFil;
 
 // ---- station table (entries 1..nSta) ------------------------------------

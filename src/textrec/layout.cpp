@@ -178,8 +178,9 @@ std::vector<std::string> formatRecords(std::string_view layout, std::span<const 
 
 void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
   detail::RecordBuffer buf;
+  const int unit = recordUnit(lfn);
   writeLayout(detail::cachedLayout(layout), vals, buf.get(),
-              [&](std::string_view r) { writeRecord(lfn, r); });
+              [&](std::string_view r) { writeRecord(unit, r); });
 }
 
 std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {

@@ -256,7 +256,8 @@ std::vector<std::string> listRecords(std::span<const Val> vals) {
 
 void listWriteV(int lfn, std::span<const Val> vals) {
   detail::RecordBuffer buf;
-  writeList(vals, true, buf.get(), [&](std::string_view r) { writeRecord(lfn, r); });
+  const int unit = recordUnit(lfn);
+  writeList(vals, true, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
 }
 
 std::string listWriteStrV(std::size_t len, std::span<const Val> vals) {

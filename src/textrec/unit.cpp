@@ -34,6 +34,7 @@ struct Unit {
   bool readable = false;
   bool writable = false;
   bool standard = false;  // fd 0 or 1: never closed, never truncated
+  bool regular = false;   // a regular file, which a write may cut; devices and pipes are not cut
   bool scratch = false;
 
   // A sequential write replaces whatever follows it: the first write after
@@ -46,6 +47,14 @@ struct Unit {
   bool atEnd = false;
 
   std::string wbuf;
+
+  int firstErrno = 0;     // the first failed write, flush or close; sticks
+  bool reported = false;  // handed out by takeFailures()
+};
+
+struct ArmedFault {
+  UnitFault fault;
+  int seen = 0;
 };
 
 class UnitTable {
@@ -57,7 +66,7 @@ class UnitTable {
     setStandard(stdoutLfn);
   }
   ~UnitTable() {
-    for (auto& [lfn, u] : units_) flush(u);
+    for (auto& [lfn, u] : units_) flush(lfn, u);
   }
 
   Unit* find(int lfn) {
@@ -84,7 +93,23 @@ class UnitTable {
   }
   std::map<int, Unit>& all() { return units_; }
 
-  static int flush(Unit& u);
+  int flush(int lfn, Unit& u);
+
+  // The errno of an armed fault that strikes now, else 0.
+  int fault(int lfn, FaultOp op) {
+    if (faults_.empty()) return 0;
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+      if (it->fault.lfn != lfn || it->fault.op != op) continue;
+      if (++it->seen < it->fault.nth) return 0;
+      const int err = it->fault.err;
+      faults_.erase(it);
+      return err;
+    }
+    return 0;
+  }
+  std::vector<ArmedFault>& faults() { return faults_; }
+  // Failures of units closed before anyone reported them.
+  std::vector<UnitFailure>& closedFailures() { return closed_; }
 
  private:
   void setStandard(int lfn) {
@@ -103,6 +128,8 @@ class UnitTable {
     Unit* unit = nullptr;
   };
   std::map<int, Unit> units_;
+  std::vector<ArmedFault> faults_;
+  std::vector<UnitFailure> closed_;
   std::array<Recent, 2> recent_{};
   int next_ = 0;
 };
@@ -125,12 +152,23 @@ int writeAll(int fd, const char* p, std::size_t n) {
   return 0;
 }
 
-int UnitTable::flush(Unit& u) {
+int UnitTable::flush(int lfn, Unit& u) {
+  if (u.firstErrno != 0) {
+    u.wbuf.clear();
+    return u.firstErrno;
+  }
   if (u.wbuf.empty()) return 0;
-  int rc = writeAll(u.fd, u.wbuf.data(), u.wbuf.size());
+  int rc = fault(lfn, FaultOp::flush);
+  if (rc == 0) rc = writeAll(u.fd, u.wbuf.data(), u.wbuf.size());
   // A failed write drops its data: keeping it would only fail again and grow.
   u.wbuf.clear();
+  if (rc != 0) u.firstErrno = rc;
   return rc;
+}
+
+int fail(Unit& u, int err) {
+  if (u.firstErrno == 0) u.firstErrno = err;
+  return u.firstErrno;
 }
 
 // Gives back the bytes read ahead, so that the file position is the position
@@ -170,6 +208,7 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
     u.fd = fd;
     u.readable = u.writable = true;
     u.scratch = true;
+    u.regular = true;
     return 0;
   }
 
@@ -183,8 +222,9 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   if (!req.readOnly) {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
     writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status != OpenStatus::newFile) {
-      // A file we may only read is still opened, for reading.
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status == OpenStatus::oldFile) {
+      // A file we may only read is still opened, for reading. A file opened
+      // to be written never is: its records would be lost without a trace.
       const int refused = errno;
       struct stat st;
       if (::stat(path.c_str(), &st) == 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -205,6 +245,7 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   u.name = path;
   u.readable = true;
   u.writable = writable;
+  u.regular = S_ISREG(st.st_mode);
   return 0;
 }
 
@@ -220,20 +261,33 @@ int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
 }
 
 int closeUnit(int lfn, bool deleteFile) {
-  Unit* u = table().find(lfn);
+  UnitTable& t = table();
+  Unit* u = t.find(lfn);
   if (!u) return 0;
-  int rc = UnitTable::flush(*u);
+  int rc = t.flush(lfn, *u);
   if (u->standard) return rc;
-  if (::close(u->fd) != 0 && rc == 0) rc = errno;
-  if (deleteFile && !u->name.empty() && ::unlink(u->name.c_str()) != 0 && rc == 0) rc = errno;
-  table().remove(lfn);
+  const int injected = t.fault(lfn, FaultOp::close);
+  if (::close(u->fd) != 0) fail(*u, errno);
+  if (injected != 0) fail(*u, injected);
+  rc = u->firstErrno;
+  // A file deleted at its close leaves no failure behind; one that stays
+  // keeps its failure until it is reported.
+  bool gone = false;
+  if (deleteFile) {
+    gone = u->name.empty() || ::unlink(u->name.c_str()) == 0;
+    rc = gone ? 0 : errno;
+  }
+  if (u->firstErrno != 0 && !u->reported && !gone) {
+    t.closedFailures().push_back({lfn, u->name, u->firstErrno});
+  }
+  t.remove(lfn);
   return rc;
 }
 
 int rewindUnit(int lfn) {
   Unit* u = table().find(lfn);
   if (!u) return EBADF;
-  int rc = UnitTable::flush(*u);
+  int rc = table().flush(lfn, *u);
   u->rpos = u->rend = 0;
   u->atEnd = false;
   if (::lseek(u->fd, 0, SEEK_SET) < 0 && rc == 0) rc = errno;
@@ -273,7 +327,7 @@ int inquireName(std::string_view name, NameInquiry& out) {
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
   Unit* u = table().find(lfn);
   if (!u || !u->readable) return RecStatus::error;
-  if (!u->wbuf.empty() && UnitTable::flush(*u) != 0) return RecStatus::error;
+  if (!u->wbuf.empty() && table().flush(lfn, *u) != 0) return RecStatus::error;
   u->cutOnWrite = !u->standard;
 
   if (u->atEnd) {
@@ -331,22 +385,27 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
 }
 
 int writeRecord(int lfn, std::string_view rec) {
-  Unit* u = table().find(lfn);
+  UnitTable& t = table();
+  Unit* u = t.find(lfn);
   if (!u || !u->writable) return EBADF;
+  if (u->firstErrno != 0) return u->firstErrno;
+  if (int rc = t.fault(lfn, FaultOp::write)) return fail(*u, rc);
   if (u->rend > 0 || u->atEnd) {
-    if (int rc = dropReadAhead(*u)) return rc;
+    if (int rc = dropReadAhead(*u)) return fail(*u, rc);
   }
+  if (u->cutOnWrite && !u->regular) u->cutOnWrite = false;
   if (u->cutOnWrite) {
     u->cutOnWrite = false;
     off_t pos = ::lseek(u->fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(u->fd, pos) != 0) return errno;
+    if (pos < 0 || ::ftruncate(u->fd, pos) != 0) return fail(*u, errno);
   }
   if (u->wbuf.size() + rec.size() + 1 > bufSize) {
-    if (int rc = UnitTable::flush(*u)) return rc;
+    if (int rc = t.flush(lfn, *u)) return rc;
     if (rec.size() + 1 > bufSize) {
       // A record larger than the buffer goes straight to the file.
-      if (int rc = writeAll(u->fd, rec.data(), rec.size())) return rc;
-      return writeAll(u->fd, "\n", 1);
+      int rc = writeAll(u->fd, rec.data(), rec.size());
+      if (rc == 0) rc = writeAll(u->fd, "\n", 1);
+      return rc == 0 ? 0 : fail(*u, rc);
     }
   }
   if (u->wbuf.capacity() < bufSize) u->wbuf.reserve(bufSize);
@@ -361,8 +420,67 @@ std::vector<int> openUnits() {
   return lfns;
 }
 
+int recordUnit(int lfn) {
+  return table().find(lfn) ? lfn : stdoutLfn;
+}
+
 void flushAllUnits() {
-  for (auto& [lfn, u] : table().all()) UnitTable::flush(u);
+  for (auto& [lfn, u] : table().all()) table().flush(lfn, u);
+}
+
+int unitError(int lfn) {
+  Unit* u = table().find(lfn);
+  return u ? u->firstErrno : 0;
+}
+
+int flushUnit(int lfn) {
+  Unit* u = table().find(lfn);
+  return u ? table().flush(lfn, *u) : 0;
+}
+
+std::vector<UnitFailure> takeFailures(int onlyLfn) {
+  UnitTable& t = table();
+  if (onlyLfn == 0) flushAllUnits();
+  auto mine = [&](int lfn) { return onlyLfn == 0 || lfn == onlyLfn; };
+  std::vector<UnitFailure> out;
+  std::erase_if(t.closedFailures(), [&](const UnitFailure& f) {
+    if (!mine(f.lfn)) return false;
+    out.push_back(f);
+    return true;
+  });
+  for (auto& [lfn, u] : t.all()) {
+    if (u.firstErrno == 0 || u.reported || !mine(lfn)) continue;
+    u.reported = true;
+    out.push_back({lfn, u.name, u.firstErrno});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const UnitFailure& a, const UnitFailure& b) { return a.lfn < b.lfn; });
+  return out;
+}
+
+bool anyUnitFailed() {
+  for (auto& [lfn, u] : table().all()) {
+    if (u.firstErrno != 0) return true;
+  }
+  return false;
+}
+
+void injectFault(const UnitFault& fault) {
+  table().faults().push_back({fault, 0});
+}
+
+void clearFaults() {
+  UnitTable& t = table();
+  t.faults().clear();
+  t.closedFailures().clear();
+  // The console and standard input are never closed: their failures would
+  // outlive the test that made them.
+  for (int lfn : {stdinLfn, stdoutLfn}) {
+    if (Unit* u = t.find(lfn)) {
+      u->firstErrno = 0;
+      u->reported = false;
+    }
+  }
 }
 
 }  // namespace textrec

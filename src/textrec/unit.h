@@ -56,10 +56,57 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len);
 // Writes one record. Returns 0 or errno.
 int writeRecord(int lfn, std::string_view rec);
 
+// The unit that a record meant for lfn goes to: lfn itself when it is open,
+// else the console, so that no message is lost to a channel that is not open
+// yet or any more.
+int recordUnit(int lfn);
+
 // LFNs of all open units (5 and 6 included), ascending.
 std::vector<int> openUnits();
 
 // Flushes every buffered output unit.
 void flushAllUnits();
+
+// A failed write sticks to its unit, the way a stream's error flag does: the
+// unit keeps the errno of its first failed write, flush or close, and later
+// writes to it do nothing but return that errno. The failure is reported
+// where the unit is closed or at the end of the run, not at every record.
+
+// The first failure of the open unit, 0 when none.
+int unitError(int lfn);
+
+// Writes out the unit's buffered records; returns unitError(lfn).
+int flushUnit(int lfn);
+
+// A failure that nobody has reported yet: of an open unit, or of one that
+// was closed (without deleting its file) after it failed.
+struct UnitFailure {
+  int lfn = 0;
+  std::string name;  // as opened; blank for the console
+  int err = 0;
+};
+// Flushes every output unit, then hands out each failure not handed out
+// before, by ascending LFN; each is handed out once. With an LFN: only the
+// failures of that unit, nothing flushed.
+std::vector<UnitFailure> takeFailures(int onlyLfn = 0);
+
+// True while some open unit has failed (handed out or not).
+bool anyUnitFailed();
+
+// For tests of the paths that report failures: the nth write of a record,
+// or the nth writing-out of the buffer, to the unit on lfn from now on
+// fails with err; a close fault makes the next close of the unit fail. Each
+// fault happens once.
+enum class FaultOp { write, flush, close };
+struct UnitFault {
+  int lfn = 0;
+  FaultOp op = FaultOp::write;
+  int nth = 1;
+  int err = 0;
+};
+void injectFault(const UnitFault& fault);
+// Disarms every fault and forgets the failures recorded so far, the
+// console's included (it is never closed), so that the next test starts clean.
+void clearFaults();
 
 }  // namespace textrec

@@ -4,7 +4,10 @@
 // (every such golden has to be reviewed line by line before it is kept).
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,11 +106,19 @@ struct RunResult {
   std::string errors;  // standard error, shown when a case fails
 };
 
+// How a case runs besides its arguments: standard output to a device of its
+// own (say /dev/full) instead of the capture file, and the user that runs it
+// (the harness must run as root to switch).
+struct RunSetup {
+  std::string stdoutPath;
+  const passwd* user = nullptr;
+};
+
 // Runs the program in dir with the given arguments, standard input from
 // /dev/null, standard output and standard error captured into files outside
 // dir.
 RunResult runProgram(const fs::path& dir, const std::vector<std::string>& args,
-                     const fs::path& outFile, const fs::path& errFile) {
+                     const fs::path& outFile, const fs::path& errFile, const RunSetup& setup = {}) {
   std::vector<std::string> argvStore;
   argvStore.push_back(PTSCAN_EXE);
   argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -120,12 +131,18 @@ RunResult runProgram(const fs::path& dir, const std::vector<std::string>& args,
   if (pid < 0) return r;
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = setup.stdoutPath.empty()
+                        ? open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                        : open(setup.stdoutPath.c_str(), O_WRONLY);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(127);
     }
+    if (setup.user && (setgroups(0, nullptr) != 0 || setgid(setup.user->pw_gid) != 0 ||
+                       setuid(setup.user->pw_uid) != 0)) {
+      _exit(127);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -177,13 +194,30 @@ TEST_P(E2E, Run) {
   std::string argLine = readFile(dir / "args");
   if (auto nl = argLine.find('\n'); nl != std::string::npos) argLine.resize(nl);
 
-  const RunResult r = runProgram(work_, splitArgs(argLine), tmp_ / "stdout", tmp_ / "stderr");
+  // Optional one-line files of the case: "stdout" names the device that
+  // standard output goes to, "user" the user that runs the program.
+  RunSetup setup;
+  if (fs::exists(dir / "stdout")) setup.stdoutPath = splitLines(readFile(dir / "stdout")).front();
+  if (fs::exists(dir / "user")) {
+    const std::string name = splitLines(readFile(dir / "user")).front();
+    if (::geteuid() != 0) GTEST_SKIP() << "running as " << name << " needs root";
+    setup.user = ::getpwnam(name.c_str());
+    ASSERT_NE(setup.user, nullptr) << "no user " << name;
+    // The user must reach the work folder and make files in it; what the case
+    // brings along stays the harness's own.
+    fs::permissions(tmp_, fs::perms::all);
+    fs::permissions(work_, fs::perms::all);
+  }
+
+  const RunResult r =
+      runProgram(work_, splitArgs(argLine), tmp_ / "stdout", tmp_ / "stderr", setup);
   ASSERT_NE(r.exitStatus, 127) << "the program could not be started: " << PTSCAN_EXE;
 
   const fs::path exp = dir / "expected";
   if (update) {
     writeFile(exp / "console", r.console);
     writeFile(exp / "exit", std::to_string(r.exitStatus) + "\n");
+    if (!r.errors.empty()) writeFile(exp / "stderr", r.errors);
     fs::remove_all(exp / "files");
     for (const auto& rel : filesUnder(work_)) {
       writeFile(exp / "files" / rel, readFile(work_ / rel));
@@ -199,6 +233,12 @@ TEST_P(E2E, Run) {
 
   if (std::string d = compareTexts(readFile(exp / "console"), r.console); !d.empty()) {
     ADD_FAILURE() << "console: " << d << why;
+  }
+  // Standard error is compared where the case expects something there.
+  if (fs::exists(exp / "stderr")) {
+    if (std::string d = compareTexts(readFile(exp / "stderr"), r.errors); !d.empty()) {
+      ADD_FAILURE() << "standard error: " << d << why;
+    }
   }
 
   const auto expectedFiles = filesUnder(exp / "files");

@@ -101,4 +101,44 @@ TEST_F(SameFileTest, OutputNamingAnInputEndsTheRun) {
   }
 }
 
+TEST_F(SameFileTest, TwoOutputsInOneFileEndTheRun) {
+  setKeys({{"ENVIRONMENT", {"\"D\" \"" + path("") + "/\""}}});
+  // Checked in this order, each against the outputs that passed before it.
+  struct Row {
+    std::string keyWord, name;
+    std::string clashesWith;  // empty: passes
+  };
+  const Row rows[] = {
+      {"SYSOUT", "out.txt", ""},
+      {"SYSERR", "./out.txt", "SYSOUT"},
+      {"SYSERR", "err.txt", ""},
+      {"FILBAD", "a.txt", ""},
+      {"FIL_OK", "hard.txt", "FILBAD"},  // one file on disk under two names
+      {"FIL_OK", "${D}err.txt", "SYSERR"},
+      {"FIL_OK", "ok.txt", ""},
+      {"CLKOUT", "sub/../ok.txt", "FIL_OK"},
+      {"FIL_OK", " ", ""},         // a blank name names no file
+      {"FILBAD", "bad.txt", ""},   // checked again: the new name replaces the old
+      {"CLKOUT", "link.txt", ""},  // so the file of the old name is free
+      {"SYSOUT", "out.txt", ""},   // an output is no clash with itself
+  };
+  for (const Row& r : rows) {
+    recapture();
+    const auto ended = endStatus([&] { files::CKOUTFIL(" *** PG PTSCAN: ", r.keyWord, r.name); });
+    const auto err = errLines();
+    if (r.clashesWith.empty()) {
+      EXPECT_FALSE(ended) << r.keyWord << " " << r.name;
+      EXPECT_TRUE(err.empty()) << r.keyWord << " " << r.name;
+      continue;
+    }
+    EXPECT_EQ(ended, 1) << r.keyWord << " " << r.name;
+    const std::vector<std::string> want = {
+        "", " *** PG PTSCAN: TWO OUTPUT FILES WOULD BE THE SAME FILE",
+        "                KEYWORDS: " + r.clashesWith + " AND " + r.keyWord,
+        "                FILE    : " + r.name, ""};
+    EXPECT_EQ(err, want) << r.keyWord << " " << r.name;
+    inpkey::inpKey.status = 2;  // the ended run moved it on
+  }
+}
+
 }  // namespace

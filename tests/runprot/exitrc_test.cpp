@@ -90,7 +90,15 @@ TEST_F(ExitrcTest, CloseFailureIsReportedOnTheConsoleAndTheLoopGoesOn) {
   const std::string console = ::testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(console, "  *** SR EXIT_PGM: Cannot close LFN           12\n");
+  // The lost records are reported before the end lines, the failed close as always.
+  EXPECT_EQ(console,
+            "\n"
+            " *** SR EXIT_PGM: WRITE FAILED\n"
+            "                FILE NAME : /dev/full\n"
+            "                FILE UNIT :     12\n"
+            "                ERROR     : No space left on device\n"
+            "\n"
+            "  *** SR EXIT_PGM: Cannot close LFN           12\n");
   EXPECT_FALSE(textrec::unitOpen(13));
   EXPECT_EQ(readText("u13"), "data 13\n");
 }

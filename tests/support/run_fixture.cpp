@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/samefile.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
@@ -31,6 +32,7 @@ void RunFixture::SetUp() {
 }
 
 void RunFixture::TearDown() {
+  textrec::clearFaults();
   for (int lfn : textrec::openUnits()) {
     if (lfn >= 10) textrec::closeUnit(lfn);
   }
@@ -48,6 +50,7 @@ void RunFixture::resetState() {
   runprot::errLfn = 6;
   runprot::setCommandLine(0, nullptr);
   runprot::CPUSTART(false);
+  files::outputFiles.clear();
 }
 
 void RunFixture::setKeysOf(const std::string& inputFile, const KeyList& keys) {

@@ -292,3 +292,114 @@ TEST_F(UnitTest, ConsoleAndInputStayOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The injected faults and what the file and the unit show afterwards. Three
+// records are written and the unit is closed (deleting the file when asked).
+struct FaultCase {
+  const char* label;
+  textrec::FaultOp op;
+  int nth;
+  bool deleteAtClose;
+  const char* fileAfter;  // nullptr: the file is gone
+  bool failureLeft;       // a failure is left for the report
+};
+
+const FaultCase faultCases[] = {
+    // The second record fails: neither it nor any later record reaches the file.
+    {"SecondWrite", textrec::FaultOp::write, 2, false, "", true},
+    // The buffer is written out only at the close, where it fails whole.
+    {"Flush", textrec::FaultOp::flush, 1, false, "", true},
+    // The records are in the file, but the close says it may not be.
+    {"Close", textrec::FaultOp::close, 1, false, "r1\nr2\nr3\n", true},
+    // A failed file that is deleted at its close leaves nothing to report.
+    {"WriteOfDeletedFile", textrec::FaultOp::write, 1, true, nullptr, false},
+};
+
+class UnitFaultTest : public UnitTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void TearDown() override {
+    textrec::clearFaults();
+    UnitTest::TearDown();
+  }
+};
+
+TEST_P(UnitFaultTest, FailureSticksToTheUnitAndIsHandedOutOnce) {
+  const FaultCase& c = GetParam();
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  textrec::injectFault({.lfn = lfn, .op = c.op, .nth = c.nth, .err = ENOSPC});
+  const int firstRc = textrec::writeRecord(lfn, "r1");
+  textrec::writeRecord(lfn, "r2");
+  textrec::writeRecord(lfn, "r3");
+  if (c.op == textrec::FaultOp::write) {
+    EXPECT_EQ(firstRc, c.nth == 1 ? ENOSPC : 0);
+    EXPECT_EQ(textrec::unitError(lfn), ENOSPC);
+    EXPECT_EQ(textrec::writeRecord(lfn, "later"), ENOSPC) << "a failed unit takes no more records";
+  }
+
+  const int closeRc = textrec::closeUnit(lfn, c.deleteAtClose);
+  EXPECT_EQ(closeRc, c.deleteAtClose ? 0 : ENOSPC);
+  if (c.fileAfter) {
+    EXPECT_EQ(get(path("f")), c.fileAfter);
+  } else {
+    EXPECT_FALSE(fs::exists(path("f")));
+  }
+
+  const auto failures = textrec::takeFailures();
+  ASSERT_EQ(failures.size(), c.failureLeft ? 1U : 0U);
+  if (c.failureLeft) {
+    EXPECT_EQ(failures[0].lfn, lfn);
+    EXPECT_EQ(failures[0].name, path("f"));
+    EXPECT_EQ(failures[0].err, ENOSPC);
+  }
+  EXPECT_TRUE(textrec::takeFailures().empty()) << "handed out once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnitFaultTest, ::testing::ValuesIn(faultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& p) {
+                           return std::string(p.param.label);
+                         });
+
+TEST_F(UnitTest, FaultOnOneUnitLeavesTheOthersAlone) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("a"), {}), 0);
+  ASSERT_EQ(textrec::openUnit(otherLfn, path("b"), {}), 0);
+  textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::flush, .err = EIO});
+  textrec::writeRecord(lfn, "a");
+  textrec::writeRecord(otherLfn, "b");
+  EXPECT_EQ(textrec::flushUnit(otherLfn), 0);
+  EXPECT_FALSE(textrec::anyUnitFailed());
+  EXPECT_EQ(textrec::flushUnit(lfn), EIO);
+  EXPECT_TRUE(textrec::anyUnitFailed());
+  // Only the unit asked for, without flushing the others.
+  const auto mine = textrec::takeFailures(otherLfn);
+  EXPECT_TRUE(mine.empty());
+  EXPECT_EQ(textrec::takeFailures(lfn).size(), 1U);
+  EXPECT_EQ(get(path("b")), "b\n");
+  textrec::clearFaults();
+}
+
+TEST_F(UnitTest, DeviceIsWrittenWithoutBeingCut) {
+  // A device cannot be cut to the write position; that is no failure.
+  if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+  ASSERT_EQ(textrec::openUnit(lfn, "/dev/null", {}), 0);
+  EXPECT_EQ(textrec::writeRecord(lfn, "gone"), 0);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+}
+
+TEST_F(UnitTest, FileToWriteIsNeverOpenedForReadingOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+  put(path("ro"), "old\n");
+  fs::permissions(path("ro"), fs::perms::owner_read);
+  EXPECT_EQ(textrec::openUnit(lfn, path("ro"), {.status = OpenStatus::unknown}), EACCES);
+  EXPECT_FALSE(textrec::unitOpen(lfn));
+  EXPECT_EQ(get(path("ro")), "old\n");
+}
+
+TEST_F(UnitTest, RecordForAUnitNotOpenGoesToTheConsole) {
+  EXPECT_EQ(textrec::recordUnit(lfn), 6);
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
+  EXPECT_EQ(textrec::recordUnit(lfn), lfn);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Reports of outputs that lost records: a failed write, flush or close of a
+// file that the run writes, the console included.
+#pragma once
+
+#include <string_view>
+
+namespace runprot {
+
+// Writes the report of a failed write, flush or close of the unit lfn: the
+// title line (" *** SR EXIT_PGM: WRITE FAILED"), the file's name, its LFN and
+// the system's text for err. It goes to the error channel; to the console
+// when the failing unit is the error channel (or the channel has failed
+// too); to standard error when the console is what failed.
+void WRTERR(std::string_view title, int lfn, std::string_view filNam, int err);
+
+// Flushes every output and reports each failure not reported before, with
+// the title msgHead followed by "WRITE FAILED". True when some output of the
+// run has failed, reported now or earlier.
+bool CKWRITE(std::string_view msgHead);
+
+// Closes an output unit, deleting its file when asked. A failure of the
+// unit is reported and ends the run with return code 2; so does a file that
+// was to be deleted and stays.
+void CLSCHK(int lfn, std::string_view msgHead, bool deleteFile = false);
+
+}  // namespace runprot
