@@ -101,7 +101,7 @@ void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst
   int year = 0, month = 0;
   double day = 0.0;
   MJD2CAL(epoch + guard, year, month, day);
-  // The day number, hours and seconds go to I descriptors as reals: an epoch
+  // The day number and the seconds go to I descriptors as reals: an epoch
   // far outside the calendar (or not a number) then shows as asterisks
   // instead of a conversion that would not be defined.
   const double dayNum = std::trunc(day);
