@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-fuzz/corpus}"
-mkdir -p "$dir/options" "$dir/ptsolv" "$dir/clock" "$dir/textrec"
+mkdir -p "$dir/options" "$dir/ptsolv" "$dir/clock" "$dir/textrec" "$dir/values"
 
 seed() {  # seed TARGET FILE: a copy named by its content
   local sum

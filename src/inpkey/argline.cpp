@@ -10,17 +10,19 @@
 namespace inpkey {
 
 void ARGLINE(std::string& text) {
-  textrec::assignField(text, "");
+  // Each argument counts with at most 255 characters, and the joined text is
+  // cut to the caller's field only once it has been shifted left: cutting
+  // earlier would spend a character of the field on the blank that leads the
+  // join, and a 255-character name would lose its last one.
+  std::string joined;
   for (const std::string& arg : runprot::commandArgs()) {
-    // An argument counts with at most 255 characters; the joined text is cut
-    // to the caller's field after every argument, not only at the end.
     const std::string arg255 = textrec::fit(arg, 255);
-    std::string joined(textrec::trimmed(text));
+    joined.resize(textrec::trimmed(joined).size());
     joined += ' ';
     joined += textrec::trimmed(arg255);
-    textrec::assignField(text, joined);
   }
-  textrec::leftAdjust(text);
+  textrec::leftAdjust(joined);
+  textrec::assignField(text, joined);
 }
 
 int CNTSTR(std::string_view pattern, std::string_view text, int& first) {

@@ -119,10 +119,7 @@ class FileScan {
   }
 
   void epochLine() {
-    ++nSta;
-    int irc = 0;
-    files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
-    Station& s = sta(nSta);
+    Station& s = pendingStation();
     s.staNam.assign(16, ' ');
     int nBad = 0;
     int nObs = 0;
@@ -133,15 +130,18 @@ class FileScan {
     // An epoch without a solution: all its observations count as bad.
     if (!colsEq(line_, 67, "+-")) nBad = nObs;
 
-    if (nSta > 1 && textrec::eqPadded(s.staNam, sta(nSta - 1).staNam)) {
-      const int epo = s.nEpo;
-      --nSta;
+    // A line of the same station merges into its entry and never counts
+    // against the limit of the table: only an entry that is kept does.
+    if (nSta >= 1 && textrec::eqPadded(s.staNam, sta(nSta).staNam)) {
       sumBad += nBad;
       sumObs += nObs;
       sta(nSta).badObs = badShare(sumBad, sumObs);
-      sta(nSta).nEpo = epo;
+      sta(nSta).nEpo = s.nEpo;
       return;
     }
+    ++nSta;
+    int irc = 0;
+    files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
     sumBad = nBad;
     sumObs = nObs;
     s.badObs = badShare(sumBad, sumObs);

@@ -63,6 +63,13 @@ Station& sta(int i) {
   return stations.at(static_cast<std::size_t>(i));
 }
 
+Station& pendingStation() {
+  static Station beyond;
+  if (nSta < MAXSTA) return sta(nSta + 1);
+  beyond = Station{};
+  return beyond;
+}
+
 void indexStation() {
   staIndex[sta(nSta).staNam].push_back(nSta);
 }

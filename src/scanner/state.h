@@ -69,6 +69,12 @@ struct Station {
 Station& sta(int i);
 extern int nSta;
 
+// The slot after the last entry, into which an epoch line is read before it
+// is known whether the line starts an entry or merges into the last one; a
+// slot outside the table while the table is full, so that a line that merges
+// needs no room.
+Station& pendingStation();
+
 // Makes slot nSta (just created and kept) known to the look-ups.
 void indexStation();
 // Forgets slot nSta before it is dropped again.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace textrec::detail {
 
@@ -14,7 +15,9 @@ bool isDigit(char c) {
 }  // namespace
 
 RecStatus readI(std::string_view field, long long& out) {
-  long long v = 0;
+  // The magnitude is gathered unsigned, so that the whole range of the
+  // result reads, its lowest value included; beyond it is an error.
+  unsigned long long v = 0;
   bool neg = false;
   bool any = false;  // a sign or digit seen
   bool digits = false;
@@ -27,23 +30,29 @@ RecStatus readI(std::string_view field, long long& out) {
     }
     if (!isDigit(c)) return RecStatus::error;
     any = digits = true;
-    if (v > (9223372036854775807LL - 9) / 10) return RecStatus::error;
-    v = v * 10 + (c - '0');
+    const auto digit = static_cast<unsigned long long>(c - '0');
+    if (v > (9223372036854775808ULL - digit) / 10) return RecStatus::error;
+    v = v * 10 + digit;
   }
   if (any && !digits) return RecStatus::error;  // a sign alone is no number
-  out = neg ? -v : v;
+  if (!neg && v > 9223372036854775807ULL) return RecStatus::error;
+  out = neg ? static_cast<long long>(0ULL - v) : static_cast<long long>(v);
   return RecStatus::ok;
 }
 
 RecStatus readF(std::string_view field, int d, double& out) {
   // The field is rewritten without blanks as [-]digits e exponent, the
   // decimal scaling folded into the exponent, and converted by strtod so
-  // that the result is correctly rounded.
-  char mant[80];
+  // that the result is correctly rounded. Every significant digit is kept;
+  // a field of more digits than the stack buffer holds moves to the heap.
+  char small[96];
+  std::string large;
+  char* mant = small + 1;  // small[0] holds the sign
+  std::size_t cap = sizeof small - 25;
   int nm = 0;
   bool neg = false;
   bool point = false;
-  int fracDigits = 0;
+  long fracDigits = 0;
   bool anyDigit = false;
   std::size_t k = 0;
   const std::size_t n = field.size();
@@ -64,13 +73,13 @@ RecStatus readF(std::string_view field, int d, double& out) {
       if (nm == 0 && c == '0') {
         continue;  // leading zeros carry nothing
       }
-      if (nm < static_cast<int>(sizeof mant) - 1) {
-        mant[nm++] = c;
-      } else {
-        // Beyond the buffer: a digit before the point still scales the
-        // value up, one after it is dropped.
-        --fracDigits;
+      if (static_cast<std::size_t>(nm) == cap) {
+        large.assign(small, 1 + static_cast<std::size_t>(nm));
+        large.resize(n + 25);
+        mant = large.data() + 1;
+        cap = n;
       }
+      mant[nm++] = c;
       continue;
     }
     if (c == '.') {
@@ -106,14 +115,15 @@ RecStatus readF(std::string_view field, int d, double& out) {
     if (eneg) exp = -exp;
     if (!anyDigit) return RecStatus::error;
   }
-  if (nm == 0) {  // also a sign or a point alone
-    out = 0.0;
+  if (nm == 0) {  // also a sign or a point alone; a minus zero keeps its sign
+    out = neg ? -0.0 : 0.0;
     return RecStatus::ok;
   }
   const long scale = exp - (point ? fracDigits : d);
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%s%.*se%ld", neg ? "-" : "", nm, mant, scale);
-  out = std::strtod(buf, nullptr);
+  char* const text = mant - 1;
+  text[0] = neg ? '-' : '+';
+  std::snprintf(mant + nm, 24, "e%ld", scale);
+  out = std::strtod(text, nullptr);
   return RecStatus::ok;
 }
 

@@ -49,23 +49,56 @@ void writeA(std::string& out, std::string_view v, int w) {
   }
 }
 
-void writeI(std::string& out, long long v, int w, int m) {
-  char digits[32];
-  const unsigned long long mag =
-      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  int nd = std::snprintf(digits, sizeof digits, "%llu", mag);
-  if (m == 0 && mag == 0) nd = 0;  // I w.0 writes a zero as blanks only
+namespace {
+
+// Appends an integer given by its sign and decimal digits, as Iw.m writes it.
+void writeDigits(std::string& out, bool neg, const char* digits, int nd, int w, int m) {
+  const bool zero = nd == 1 && digits[0] == '0';
+  if (m == 0 && zero) nd = 0;  // I w.0 writes a zero as blanks only
   const int need = m > nd ? m : nd;
-  const int len = need + (v < 0 ? 1 : 0);
+  const int len = need + (neg ? 1 : 0);
   if (w == 0) w = len;
   if (len > w) {
     stars(out, w);
     return;
   }
   out.append(static_cast<std::size_t>(w - len), ' ');
-  if (v < 0) out.push_back('-');
+  if (neg) out.push_back('-');
   out.append(static_cast<std::size_t>(need - nd), '0');
   out.append(digits, static_cast<std::size_t>(nd));
+}
+
+// Room for any finite double printed with %.*f or %.*e and prec decimals: up
+// to 309 digits before the point, the sign, the point and the exponent.
+std::size_t printRoom(int prec) {
+  return static_cast<std::size_t>(prec) + 330;
+}
+
+}  // namespace
+
+void writeI(std::string& out, long long v, int w, int m) {
+  char digits[32];
+  const unsigned long long mag =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const int nd = std::snprintf(digits, sizeof digits, "%llu", mag);
+  writeDigits(out, v < 0, digits, nd, w, m);
+}
+
+void writeIReal(std::string& out, double v, int w, int m) {
+  if (!std::isfinite(v)) {
+    stars(out, w == 0 ? 1 : w);
+    return;
+  }
+  const double whole = std::trunc(v);
+  // Within the range of a 64-bit integer the integer path writes it; beyond
+  // it the double's own (exact) digits do, which only a wide field holds.
+  if (whole > -9223372036854775808.0 && whole < 9223372036854775808.0) {
+    writeI(out, static_cast<long long>(whole), w, m);
+    return;
+  }
+  char digits[320];
+  const int nd = std::snprintf(digits, sizeof digits, "%.0f", std::fabs(whole));
+  writeDigits(out, whole < 0, digits, nd, w, m);
 }
 
 void writeF(std::string& out, double v, int w, int d) {
@@ -73,12 +106,18 @@ void writeF(std::string& out, double v, int w, int d) {
     stars(out, w);
     return;
   }
-  // Large enough for any double in %f with up to a few hundred decimals; the
-  // decimals of a layout are small, so cap the precision to keep the buffer bounded.
-  char buf[400];
-  const int prec = d > 60 ? 60 : d;
-  int len = std::snprintf(buf, sizeof buf, "%.*f", prec, v);
-  if (len < 0 || len >= static_cast<int>(sizeof buf) - 1) {
+  // Every decimal asked for is written; a stack buffer serves the usual few.
+  char small[400];
+  std::string large;
+  char* buf = small;
+  std::size_t room = sizeof small;
+  if (printRoom(d) > room) {
+    large.resize(printRoom(d));
+    buf = large.data();
+    room = large.size();
+  }
+  int len = std::snprintf(buf, room, "%.*f", d, v);
+  if (len < 0 || static_cast<std::size_t>(len) >= room - 1) {
     stars(out, w);
     return;
   }
@@ -91,39 +130,48 @@ void writeE(std::string& out, double v, int w, int d) {
     stars(out, w);
     return;
   }
-  const int prec = d > 60 ? 60 : d;
   // d significant digits in the form d.ddde+xx, then shifted to 0.dddd.
-  char sci[96];
-  std::snprintf(sci, sizeof sci, "%.*e", prec - 1, v);
+  // The digits in %e form, then the result: each needs d digits and a few
+  // characters of sign, point and exponent.
+  const std::size_t room = static_cast<std::size_t>(d) + 16;
+  char small[256];
+  std::string large;
+  char* sci = small;
+  if (2 * room > sizeof small) {
+    large.resize(2 * room);
+    sci = large.data();
+  }
+  char* buf = sci + room;
+  const int n = std::snprintf(sci, room, "%.*e", d - 1, v);
+  if (n < 0 || static_cast<std::size_t>(n) >= room) {
+    stars(out, w);
+    return;
+  }
   const char* p = sci;
   const bool neg = *p == '-';
   if (neg) ++p;
-  char mant[80];
-  int nm = 0;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') mant[nm++] = *p;
-  }
-  int exp = std::atoi(p + 1);
-  if (v != 0.0) ++exp;
-  char buf[128];
-  int len = 0;
+  std::size_t len = 0;
   if (neg) buf[len++] = '-';
   buf[len++] = '0';
   buf[len++] = '.';
-  std::memcpy(buf + len, mant, static_cast<std::size_t>(nm));
-  len += nm;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') buf[len++] = *p;
+  }
+  int exp = std::atoi(p + 1);
+  if (v != 0.0) ++exp;
   const int mag = exp < 0 ? -exp : exp;
+  const std::size_t left = room - len;
   if (mag <= 99) {
-    len += std::snprintf(buf + len, sizeof buf - static_cast<std::size_t>(len), "E%c%02d",
-                         exp < 0 ? '-' : '+', mag);
+    len += static_cast<std::size_t>(
+        std::snprintf(buf + len, left, "E%c%02d", exp < 0 ? '-' : '+', mag));
   } else if (mag <= 999) {
-    len += std::snprintf(buf + len, sizeof buf - static_cast<std::size_t>(len), "%c%03d",
-                         exp < 0 ? '-' : '+', mag);
+    len += static_cast<std::size_t>(
+        std::snprintf(buf + len, left, "%c%03d", exp < 0 ? '-' : '+', mag));
   } else {
     stars(out, w);
     return;
   }
-  justify(out, buf, static_cast<std::size_t>(len), w);
+  justify(out, buf, len, w);
 }
 
 }  // namespace textrec::detail

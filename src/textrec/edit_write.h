@@ -15,6 +15,10 @@ void writeA(std::string& out, std::string_view v, int w);
 // when it does not fit. I0 writes the minimal width.
 void writeI(std::string& out, long long v, int w, int m);
 
+// Iw.m for a real: its whole part, cut towards zero, however large; w
+// asterisks for NaN and the infinities (one for I0) and when it does not fit.
+void writeIReal(std::string& out, double v, int w, int m);
+
 // Fw.d: rounded to d decimals, right-justified; the zero before the point is
 // dropped when only that makes the number fit; w asterisks otherwise.
 void writeF(std::string& out, double v, int w, int d);

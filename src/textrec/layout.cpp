@@ -32,9 +32,11 @@ void writeValue(std::string& rec, const Desc& d, const Val& v) {
   }
   if (v.kind == Val::Kind::text) kindMismatch("a text given to a numeric descriptor");
   if (d.op == Op::i) {
-    const long long n =
-        v.kind == Val::Kind::integer ? v.i : static_cast<long long>(std::trunc(v.d));
-    detail::writeI(rec, n, d.w, d.d);
+    if (v.kind == Val::Kind::integer) {
+      detail::writeI(rec, v.i, d.w, d.d);
+    } else {
+      detail::writeIReal(rec, v.d, d.w, d.d);
+    }
     return;
   }
   const double x = v.kind == Val::Kind::real ? v.d : static_cast<double>(v.i);

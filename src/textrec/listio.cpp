@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "textrec/fixtext.h"
 #include "textrec/record_buffer.h"
@@ -120,8 +121,15 @@ bool parseInt(std::string_view s, int& out) {
 
 // A real in the forms 1, 1., .5, 1.5E3, 1.5D3, 1.5Q3 or 1.0+5.
 bool parseReal(std::string_view s, double& out) {
-  char buf[128];
-  if (s.size() + 2 >= sizeof buf) return false;
+  // The value is copied with its exponent letter made "e"; a long value
+  // (many digits are still one number) gets a buffer of its size.
+  char small[128];
+  std::string large;
+  char* buf = small;
+  if (s.size() + 3 > sizeof small) {
+    large.resize(s.size() + 3);
+    buf = large.data();
+  }
   std::size_t n = 0;
   std::size_t k = 0;
   if (k < s.size() && (s[k] == '+' || s[k] == '-')) buf[n++] = s[k++];
@@ -189,15 +197,17 @@ std::string_view itemText(const Val& v, char (&buf)[48]) {
 template <class Emit>
 void writeList(std::span<const Val> vals, bool wrap, std::string& rec, Emit&& emit) {
   rec.assign(1, ' ');
-  bool atStart = true;  // nothing but the leading blank yet
+  bool atStart = true;  // nothing but the leading blank (and a moved separator) yet
   bool prevText = false;
   for (std::size_t k = 0; k < vals.size(); ++k) {
     const Val& v = vals[k];
     const bool isText = v.kind == Val::Kind::text;
     if (k > 0 && !(prevText && isText)) {
       if (wrap && !atStart && rec.size() + 1 > kMaxRecord) {
+        // The separator goes to the new record, after its leading blank; the
+        // item that follows it is then at the start and is not moved again.
         emit(std::string_view(rec));
-        rec.assign(1, ' ');
+        rec.assign(2, ' ');
         atStart = true;
       } else {
         rec.push_back(' ');

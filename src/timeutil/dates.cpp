@@ -71,14 +71,18 @@ void CLOCKNOW(int values[8]) {
 }
 
 double CAL2MJD(int year, int month, double day) {
-  int y = year;
-  int m = month;
+  // In 64 bits, so that the shift of January and February and the month
+  // factor stay defined for every year and month an int can hold.
+  long long y = year;
+  long long m = month;
   if (m <= 2) {
     y = y - 1;
     m = m + 12;
   }
-  return 365.25 * y - MOD(365.25 * y, 1.0) - 679006.0 + AINT(30.6001 * (m + 1)) + 2 - y / 100 +
-         y / 400 + day;
+  const double yd = static_cast<double>(y);
+  return 365.25 * yd - MOD(365.25 * yd, 1.0) - 679006.0 +
+         AINT(30.6001 * static_cast<double>(m + 1)) + 2 - static_cast<double>(y / 100) +
+         static_cast<double>(y / 400) + day;
 }
 
 void MJD2CAL(double mjd, int& year, int& month, double& day) {
@@ -90,8 +94,11 @@ void MJD2CAL(double mjd, int& year, int& month, double& day) {
   const double d = 365.25 * c - MOD(365.25 * c, 1.0);
   const int e = INT((b - d) * (1.0 / 30.6001));
   day = ANINT(b - d - AINT(30.6001 * e)) + f;
-  month = e > 13 ? e - 13 : e - 1;
-  year = month <= 2 ? c + 1 : c;
+  // Far outside the calendar c and e sit at the ends of the int range; the
+  // month and year are then taken in 64 bits and held there too.
+  const long long mon = e > 13 ? e - 13LL : e - 1LL;
+  month = INT(static_cast<double>(mon));
+  year = INT(static_cast<double>(mon <= 2 ? c + 1LL : c));
 }
 
 int YEAR4(int year) {

@@ -39,11 +39,22 @@ bool noEpoch(double epoch) {
   runprot::EXITRC(2);
 }
 
+// The seconds of form 3 take d decimals in a field of d + 4 columns, and the
+// layout names that width with two digits.
+constexpr int maxDecimals = 95;
+
+[[noreturn]] void badDecimals(int decimals) {
+  textrec::putRec(runprot::errLfn, "(/,A,A,I4,/,16X,A,/)",
+                  " *** SR TIMST2: ", "Number of fractionals out of range: ", decimals,
+                  "(only values between 0 and 95 are supported)");
+  runprot::EXITRC(2);
+}
+
 }  // namespace
 
 void STRTIM(int n, std::string_view text, double* epochs) {
   if (n < 1) return;
-  if (text.size() < static_cast<std::size_t>(19 * n - 2)) {
+  if (static_cast<long long>(text.size()) < 19LL * n - 2) {
     textrec::putRec(runprot::errLfn,
                     "(/,' *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)',/,16X,"
                     "'LENGTH OF STRING        :',I3,' BYTES',/,16X,"
@@ -76,6 +87,7 @@ void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst
     if (length < 19) tooShort("The result string is too short.", length, 19);
   } else if (form == 3) {
     if (!opts.decimals) missingDecimals("(/,A,A,2(/,16X,A),/)");
+    if (*opts.decimals < 0 || *opts.decimals > maxDecimals) badDecimals(*opts.decimals);
     if (static_cast<long long>(length) < *opts.decimals + 20LL) {
       tooShort("The result string is too short.", length, *opts.decimals + 20);
     }
@@ -89,7 +101,10 @@ void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst
   int year = 0, month = 0;
   double day = 0.0;
   MJD2CAL(epoch + guard, year, month, day);
-  const int dayNum = static_cast<int>(day);
+  // The day number and the seconds go to I descriptors as reals: an epoch
+  // far outside the calendar (or not a number) then shows as asterisks
+  // instead of a conversion that would not be defined.
+  const double dayNum = std::trunc(day);
   char sign = ' ';
   int hours = 0, minutes = 0;
   double seconds = 0.0;
@@ -98,10 +113,10 @@ void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst
   std::string formatted;
   if (form == 1) {
     formatted = textrec::putStr(length, "(I4.4,'-',I2.2,'-',I2.2,I3.2,':',I2.2,':',I2.2)", year,
-                                month, dayNum, hours, minutes, std::lround(seconds));
+                                month, dayNum, hours, minutes, std::round(seconds));
   } else if (form == 2) {
     formatted = textrec::putStr(length, "(I4.4,' ',I2.2,' ',I2.2,I3.2,' ',I2.2,' ',I2.2)", year,
-                                month, dayNum, hours, minutes, std::lround(seconds));
+                                month, dayNum, hours, minutes, std::round(seconds));
   } else {
     const int d = *opts.decimals;
     const std::string layout = "(I4.4,2(' ',I2.2),2(' ',I2.2),F" +
@@ -124,6 +139,7 @@ void TIMST2(int form, int nEpo, const double epochs[2], std::string& text, const
   } else if (form == 3) {
     if (!opts.decimals) missingDecimals("(/,A,A,2(/,8X,A),/)");
     const int d = *opts.decimals;
+    if (d < 0 || d > maxDecimals) badDecimals(d);
     if (static_cast<long long>(length) < 2LL * d + 42) {
       tooShort("The result string is too short:", length, 2 * d + 42);
     }

@@ -101,13 +101,20 @@ TEST(Argline, JoinsTheArguments) {
     std::string expect;  // trimmed
   };
   const std::string a300(300, 'a');
+  const std::string a255(255, 'a');
+  const std::string a127(127, 'a');
+  const std::string b127(127, 'b');
   const std::vector<Case> cases = {
       {{}, 20, ""},
       {{"A.INP", "X"}, 255, "A.INP X"},
       {{"A.INP  ", "  X"}, 255, "A.INP   X"},
       {{"", "B"}, 255, "B"},
-      {{"ABCDEFGH", "X"}, 8, "ABCDEFG"},  // cut before the second argument joins
+      {{"ABCDEFGH", "X"}, 8, "ABCDEFGH"},  // cut only after the left shift
       {{a300.c_str(), "X"}, 300, std::string(255, 'a') + " X"},
+      {{a255.c_str()}, 255, a255},
+      {{a300.c_str()}, 255, a255},
+      {{a127.c_str(), b127.c_str()}, 255, a127 + " " + b127},
+      {{a127.c_str(), b127.c_str(), "Z"}, 255, a127 + " " + b127},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"ptscan"};

@@ -82,8 +82,7 @@ TEST_F(ReaderTest, StatisticsFewAndSingularLinesFillTheCurrentStation) {
 TEST_F(ReaderTest, ValueFieldOfASlashLeavesTheStationsValue) {
   // Free-format reading stops at the slash before it reaches the field.
   scan(cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), statLines("0.52", "3.10", "1.25"),
-           fewLine("3"), singLine("2"), statLines("/", "4.00", "/"), fewLine("/"),
-           singLine("/")));
+           fewLine("3"), singLine("2"), statLines("/", "4.00", "/"), fewLine("/"), singLine("/")));
   ASSERT_EQ(nSta, 1);
   EXPECT_DOUBLE_EQ(sta(1).rmsMin, 0.52);
   EXPECT_DOUBLE_EQ(sta(1).rmsMax, 4.00);
@@ -237,6 +236,55 @@ TEST_F(ReaderTest, EpochLineBeyondTheTableEndsTheRunThroughTheDimensionCheck) {
   const auto err = errLines();
   ASSERT_GE(err.size(), 2u);
   EXPECT_EQ(err[1], " *** SR DIMTST: MAXIMUM DIMENSION \"MAXSTA\" EXCEEDED IN PG PTSCAN");
+}
+
+TEST_F(ReaderTest, OnlyEpochLinesThatStartAnEntryCountAgainstTheTableLimit) {
+  // Static entries up to the given count, then the epoch lines; the run goes
+  // on unless a line would start entry 3001.
+  struct Case {
+    const char* what;
+    int staticEntries;
+    std::vector<std::string> epochNames;
+    int exitStatus;  // -1: the scan returned
+    int entries;
+  };
+  const std::vector<Case> cases = {
+      {"new station fills the last slot, its second line merges",
+       scanner::MAXSTA - 1,
+       {"KINE", "KINE"},
+       -1,
+       scanner::MAXSTA},
+      {"three lines of the new station",
+       scanner::MAXSTA - 1,
+       {"KINE", "KINE", "KINE"},
+       -1,
+       scanner::MAXSTA},
+      {"two new stations", scanner::MAXSTA - 1, {"KINE", "OTHER"}, 1, 0},
+      {"a full table, then a new station", scanner::MAXSTA, {"KINE"}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    std::vector<std::string> lines;
+    for (int i = 1; i <= c.staticEntries; ++i) {
+      lines.push_back(stationLine("S" + std::to_string(i), "S.CZH"));
+    }
+    lines.push_back(epochHeader());
+    int epo = 0;
+    for (const auto& name : c.epochNames) lines.push_back(epochLine(++epo, name, 1, 4, true));
+    EXPECT_EQ(scanToEnd(lines), c.exitStatus) << c.what;
+    if (c.exitStatus < 0) {
+      EXPECT_EQ(nSta, c.entries) << c.what;
+      EXPECT_EQ(textrec::trimmed(sta(nSta).staNam), "KINE") << c.what;
+      EXPECT_EQ(sta(nSta).nEpo, epo) << c.what;
+      EXPECT_DOUBLE_EQ(sta(nSta).badObs, 25.0) << c.what;
+      EXPECT_EQ(errLines(), std::vector<std::string>{}) << c.what;
+    } else {
+      const auto err = errLines();
+      ASSERT_GE(err.size(), 2u) << c.what;
+      EXPECT_EQ(err[1], " *** SR DIMTST: MAXIMUM DIMENSION \"MAXSTA\" EXCEEDED IN PG PTSCAN")
+          << c.what;
+    }
+  }
 }
 
 TEST_F(ReaderTest, AtMostOneHundredThousandLinesAreRead) {

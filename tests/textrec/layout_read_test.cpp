@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "textrec/layout.h"
@@ -83,6 +84,39 @@ TEST(LayoutRead, RealFields) {
   double v = 0.0;
   EXPECT_EQ(getRec(" 0.1234E+04", "(E11.4)", v), RecStatus::ok);
   EXPECT_DOUBLE_EQ(v, 1234.0);
+}
+
+TEST(LayoutRead, RealFieldsAtTheEdges) {
+  // 1 + 2^-53 lies halfway between 1 and the next double: only a digit far
+  // behind it decides that the value rounds up.
+  const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string ones85(85, '1');
+  struct Case {
+    std::string layout;
+    std::string field;
+    double value;
+  };
+  const Case cases[] = {
+      // Without a point every digit keeps its power of ten.
+      {"(F85.0)", ones85, 1.1111111111111111e84},
+      {"(F85.2)", ones85, 1.1111111111111111e82},
+      {"(E89.1)", ones85 + "E+02", 1.1111111111111111e85},
+      {"(F100.0)", std::string(15, ' ') + ones85, 1.1111111111111111e84},
+      {"(F140.0)", half + std::string(80, '0') + "1", 1.0000000000000002},
+      {"(F140.0)", half + std::string(81, '0'), 1.0},
+      // A minus zero keeps its sign.
+      {"(F5.2)", "-0.00", -0.0},
+      {"(E9.2)", "-0.00E+00", -0.0},
+      {"(F3.0)", " - ", -0.0},
+      {"(F5.2)", " 0.00", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout + " [" + c.field + "]");
+    double v = -999.0;
+    ASSERT_EQ(getRec(c.field, c.layout, v), RecStatus::ok);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+  }
 }
 
 TEST(LayoutRead, ResultLines) {

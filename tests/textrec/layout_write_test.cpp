@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,6 +99,41 @@ TEST(LayoutWrite, Exponent) {
       {"(E12.4)", {0.99996}, {"  0.1000E+01"}},
       {"(E10.3)", {-9.9996E-5}, {"-0.100E-03"}},
       {"(E12.5)", {6.02214E23}, {" 0.60221E+24"}},
+  });
+}
+
+TEST(LayoutWrite, ValuesAtTheEdges) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  // 0.1 as the double holds it, all 55 of its decimals.
+  const std::string tenth = "0.1000000000000000055511151231257827021181583404541015625";
+  runCases({
+      // A real for I: cut to its whole part, however large; asterisks where
+      // that does not fit or there is no number.
+      {"(I5)", {nan}, {"*****"}},
+      {"(I3)", {inf}, {"***"}},
+      {"(I3)", {-inf}, {"***"}},
+      {"(I0)", {nan}, {"*"}},
+      {"(I25)", {1.0E20}, {blanks(4) + "100000000000000000000"}},
+      {"(I25)", {-1.0E19}, {blanks(4) + "-10000000000000000000"}},
+      {"(I20)", {9223372036854775808.0}, {" 9223372036854775808"}},
+      {"(I20)", {-9223372036854775808.0}, {"-9223372036854775808"}},
+      {"(I19)", {-9223372036854775808.0}, {std::string(19, '*')}},
+      {"(I22.21)", {-1.0E19}, {"-010000000000000000000"}},
+      {"(I10)", {1.0E300}, {std::string(10, '*')}},
+      {"(I4.2)", {-0.7}, {"  00"}},
+      {"(I3)", {tiny}, {"  0"}},
+      // Every decimal asked for is written.
+      {"(F70.65)", {1.5}, {blanks(3) + "1.5" + std::string(64, '0')}},
+      {"(F70.65)", {0.1}, {blanks(3) + tenth + std::string(10, '0')}},
+      {"(E80.70)", {1.5}, {blanks(4) + "0.15" + std::string(68, '0') + "E+01"}},
+      {"(E80.70)", {-0.1}, {blanks(3) + "-" + tenth + std::string(15, '0') + "E+00"}},
+      {"(F30.1)", {-1.0E22}, {blanks(4) + "-1" + std::string(22, '0') + ".0"}},
+      {"(E12.4)", {tiny}, {"  0.4941-323"}},
+      {"(F8.2)", {nan}, {"********"}},
+      {"(E10.3)", {-inf}, {"**********"}},
+      {"(F8.2)", {-0.0}, {"   -0.00"}},
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,33 @@ TEST(ListRead, Reals) {
   }
 }
 
+TEST(ListRead, RealsAtTheEdges) {
+  // 1 + 2^-53 lies halfway between 1 and the next double: only a digit far
+  // behind it decides that the value rounds up.
+  const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const Case cases[] = {
+      {"1." + std::string(128, '0'), 1.0},
+      {std::string(130, '1') + "E-129", 1.1111111111111111},
+      {half, 1.0},
+      {half + std::string(80, '0') + "1", 1.0000000000000002},
+      {"-0.00", -0.0},
+      {"1.0E-400", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -999.0;
+    ASSERT_EQ(listRead(c.text, v), RecStatus::ok);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+  }
+  double v = 0.0;
+  EXPECT_EQ(listRead("1.0E400", v), RecStatus::error) << "beyond the range of a double";
+}
+
 TEST(ListRead, Integers) {
   struct Case {
     const char* text;
@@ -175,6 +203,7 @@ TEST(ListWrite, RecordRules) {
     std::vector<std::string> expected;
   };
   const std::string long100(100, 'L');
+  const std::string text78(78, 'T');
   const Case cases[] = {
       {"text and three integers",
        {text24, 3, 12, 27},
@@ -186,7 +215,10 @@ TEST(ListWrite, RecordRules) {
       {"adjacent texts", {"ABC", "DEF"}, {" ABCDEF"}},
       {"no items", {}, {" "}},
       {"integer then text", {7, "AB"}, {" " + num12(7) + " AB"}},
-      {"long text stays whole", {long100, 1}, {" " + long100, " " + num12(1)}},
+      // The separator that would pass column 79 opens the next record.
+      {"long text stays whole", {long100, 1}, {" " + long100, "  " + num12(1)}},
+      {"text up to column 79, then an integer", {text78, 5}, {" " + text78, "  " + num12(5)}},
+      {"text up to column 79, then a text", {text78, "AB"}, {" " + text78, " AB"}},
       {"full length of a text", {"AB  "}, {" AB  "}},
       {"close failure",
        {" *** SR EXIT_PGM: Cannot close LFN", 12},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "runprot/defcon.h"
@@ -26,6 +27,53 @@ TEST(Cal2Mjd, KnownDates) {
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(CAL2MJD(c.y, c.m, c.d), c.mjd) << c.y << "-" << c.m << "-" << c.d;
+  }
+}
+
+TEST(Cal2Mjd, ExtremeArgumentsGiveDefinedValues) {
+  // Meaningless dates, but each with the value of the formula.
+  constexpr int lo = std::numeric_limits<int>::min();
+  constexpr int hi = std::numeric_limits<int>::max();
+  struct Case {
+    int y, m;
+    double d, mjd;
+  };
+  const Case cases[] = {
+      {lo, 1, 1.0, -784352975245.0},
+      {hi, 12, 31.0, 784351617363.0},
+      {2000, hi, 1.0, 65713265859.0},
+      {2000, lo, 1.0, -65713162863.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CAL2MJD(c.y, c.m, c.d), c.mjd) << c.y << "-" << c.m << "-" << c.d;
+  }
+}
+
+TEST(Mjd2Cal, EpochsOutsideTheCalendarGiveDefinedValues) {
+  struct Case {
+    double mjd;
+    int yearSign;  // -1 far in the past, +1 far in the future, 0 not a number
+  };
+  const Case cases[] = {
+      {-1.0E12, -1},
+      {-1.0E300, -1},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {1.0E12, 1},
+      {1.0E20, 1},
+      {std::numeric_limits<double>::max(), 1},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) {
+    int y = 0, m = 0;
+    double d = 0.0;
+    MJD2CAL(c.mjd, y, m, d);
+    if (c.yearSign < 0) {
+      EXPECT_LT(y, -1000000) << c.mjd;
+    } else if (c.yearSign > 0) {
+      EXPECT_GT(y, 1000000) << c.mjd;
+    } else {
+      EXPECT_TRUE(std::isnan(d)) << c.mjd;
+    }
   }
 }
 

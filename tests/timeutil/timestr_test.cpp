@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "runprot/defcon.h"
+#include "textrec/layout.h"
 #include "timeutil/err_capture.h"
 
 namespace {
@@ -119,11 +121,25 @@ TEST_F(Timst2Test, SingleEpoch) {
       {2, 1.0E20, 25, {}, std::string(25, ' ')},
       {3, 0.0, 5, {}, std::string(5, ' ')},
       {4, 0.0, 19, {}, std::string(19, ' ')},
+      // Epochs far outside the calendar, or no number at all: meaningless
+      // but defined texts, with asterisks for what does not fit its field.
+      {1, 1.0E12, 19, {}, "****-**-** 00:00:00"},
+      {1, -1.0E12, 19, {}, "****-**-** 00:00:00"},
+      {3, 1.0E19, 23, 3, "**** ** ** 00 00  0.000"},
+      {2, std::numeric_limits<double>::quiet_NaN(), 19, {}, "0001 ** ** 00 00 **"},
+      {1, std::numeric_limits<double>::infinity(), 19, {}, "0001-**-** 00:00:**"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "form " << c.form << " epoch " << c.epoch);
     EXPECT_EQ(single(c.form, c.epoch, c.len, {.decimals = c.decimals}), c.want);
   }
+}
+
+TEST_F(Timst2Test, WidestSecondsField) {
+  // 95 decimals, every one of them the double's own.
+  const std::string text = single(3, dec9 + 0.5 + 7.25 / 86400, 115, {.decimals = 95});
+  EXPECT_EQ(text.substr(0, 24), "2013 12 09 12 00  7.2500");
+  EXPECT_EQ(text.find_first_not_of("0123456789", 20), std::string::npos) << text;
 }
 
 TEST_F(Timst2Test, PairOfEpochs) {
@@ -140,6 +156,14 @@ TEST_F(Timst2Test, PairOfEpochs) {
 
 TEST_F(Timst2Test, MisuseEndsTheRun) {
   const double noon = dec9 + 0.5;
+  const auto decimalsOut = [](int d) {
+    return "\n"
+           " *** SR TIMST2: Number of fractionals out of range: " +
+           textrec::putStr(4, "(I4)", d) +
+           "\n"
+           "                (only values between 0 and 95 are supported)\n"
+           "\n";
+  };
   const std::string tooShort =
       "\n"
       " *** SR TIMST2: The result string is too short.\n"
@@ -191,6 +215,22 @@ TEST_F(Timst2Test, MisuseEndsTheRun) {
        "        (required optional argument for format type 3)\n"
        "\n"},
       {"pair, form 4", [&] { pair(4, 0.0, noon, 80); }, unknownForm},
+      // The decimals name the width of the seconds' field in two digits.
+      {"single, form 3 with 96 decimals", [&] { single(3, noon, 200, {.decimals = 96}); },
+       decimalsOut(96)},
+      {"single, form 3 with -1 decimals", [&] { single(3, noon, 200, {.decimals = -1}); },
+       decimalsOut(-1)},
+      {"single, form 3 with the lowest decimals",
+       [&] { single(3, noon, 200, {.decimals = std::numeric_limits<int>::min()}); },
+       decimalsOut(std::numeric_limits<int>::min())},
+      {"single, form 3 with the highest decimals",
+       [&] { single(3, noon, 20, {.decimals = std::numeric_limits<int>::max()}); },
+       decimalsOut(std::numeric_limits<int>::max())},
+      {"pair, form 3 with 96 decimals", [&] { pair(3, noon, noon, 300, {.decimals = 96}); },
+       decimalsOut(96)},
+      {"pair, form 3 with the highest decimals",
+       [&] { pair(3, noon, noon, 40, {.decimals = std::numeric_limits<int>::max()}); },
+       decimalsOut(std::numeric_limits<int>::max())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
