@@ -19,10 +19,13 @@
 #include "runprot/timing.h"
 #include "scanner/clockfile.h"
 #include "scanner/reader.h"
+#include "scanner/reportfile.h"
 #include "scanner/resultlists.h"
 #include "scanner/satevents.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
+#include "scanner/stationchart.h"
+#include "scanner/stationreport.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -126,6 +129,12 @@ void checkOutputFiles() {
   files::CKOUTFIL(" *** PG PTSCAN: ", "FIL_OK", filOk);
   // An output clock file equal to the input one has been refused above.
   if (noClk == 0) files::CKOUTFIL(" *** PG PTSCAN: ", "CLKOUT", clkOut);
+
+  // The station report and chart (opt-in), against the inputs and against
+  // the other outputs of the run.
+  files::CKOUTFIL(" *** PG PTSCAN: ", "STAREP", staRep);
+  files::CKOUTFIL(" *** PG PTSCAN: ", "STAPLT", staPlt);
+  checkReportsAgainstOutputs();
 }
 
 void getFileList() {
@@ -149,6 +158,7 @@ void PTSCAN() {
 
   resetOptions();
   readOptions();
+  readReportOptions();
 
   resetScanState();
   allocBadTim();
@@ -176,6 +186,8 @@ void closingSequence() {
   screenStations();
   closeResultLists();
   closingSummary();
+  writeStationReport();
+  writeStationChart();
 }
 
 }  // namespace scanner
