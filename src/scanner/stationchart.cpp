@@ -228,13 +228,13 @@ void writeStationChart() {
 
   // Title block: what run this is, its limits, what it removed, a legend.
   double y = margin + 14;
-  svg.text(margin, y, title, "font-size=\"15\" font-weight=\"bold\"");
+  svg.text(margin, y, title, "class=\"title\" font-size=\"15\" font-weight=\"bold\"");
   y += 20;
-  svg.text(margin, y, limitsLine(), "font-size=\"11\"");
+  svg.text(margin, y, limitsLine(), "class=\"title\" font-size=\"11\"");
   y += 16;
-  svg.text(margin, y, satellitesLine(), "font-size=\"11\"");
+  svg.text(margin, y, satellitesLine(), "class=\"title\" font-size=\"11\"");
   y += 16;
-  svg.text(margin, y, countsLine(nRejected, nUnscreened), "font-size=\"11\"");
+  svg.text(margin, y, countsLine(nRejected, nUnscreened), "class=\"title\" font-size=\"11\"");
   y += 18;
   double lx = margin;
   const std::pair<const char*, const char*> legend[] = {
@@ -286,8 +286,9 @@ void writeStationChart() {
       const double base = ry + 10.5;
       if ((i - first) % 2 == 1) svg.rect(px, ry, pageW, rowH, "fill=\"#f2f4f7\"");
       svg.text(px + 2, base, textrec::trimmed(s.staNam),
-               j.rejected ? std::string("fill=\"") + colRejected + "\" font-weight=\"bold\""
-                          : std::string());
+               j.rejected ? std::string("class=\"station rejected\" fill=\"") + colRejected +
+                                "\" font-weight=\"bold\""
+                          : std::string("class=\"station\""));
       if (s.rms == unsetVal) {
         svg.text(rmsX + 4, base, "no results",
                  "font-style=\"italic\" fill=\"" + std::string(colRejected) + "\"");
@@ -313,8 +314,8 @@ void writeStationChart() {
     }
 
     // The limits over the rows of the page.
-    const std::string limitStyle =
-        std::string("stroke=\"") + colLimit + "\" stroke-width=\"1.5\" stroke-dasharray=\"4,2\"";
+    const std::string limitStyle = std::string("class=\"limit\" stroke=\"") + colLimit +
+                                   "\" stroke-width=\"1.5\" stroke-dasharray=\"4,2\"";
     if (rmsOpt && rmsLim > 0.0) {
       const double lx2 = rmsX + std::min(rmsLim / top, 1.0) * rmsW;
       svg.vline(lx2, rowsTop - 6, rowsBottom + 4, limitStyle);
