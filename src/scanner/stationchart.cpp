@@ -30,7 +30,9 @@ constexpr double pageW = nameW + rmsW + rmsValW + badW + badValW + reasonW;
 constexpr double pageGap = 28;
 constexpr double rowH = 14;
 constexpr double pageHeadH = 46;
-constexpr double titleH = 104;
+constexpr double titleH = 104;  // with one line of satellites
+constexpr double titleLineH = 16;
+constexpr std::size_t satellitesPerLine = 20;
 
 constexpr const char* colAccepted = "#3f6fa6";
 constexpr const char* colRejected = "#c62828";
@@ -101,14 +103,23 @@ std::string limitsLine() {
   return t;
 }
 
-std::string satellitesLine() {
+// The satellites removed from the clock file, in lines of at most
+// satellitesPerLine numbers, so that a long list stays within the picture.
+std::vector<std::string> satellitesLines() {
   std::vector<int> sats(satRem.begin() + 1, satRem.begin() + 1 + nRem);
   std::sort(sats.begin(), sats.end());
-  std::string list;
-  for (int s : sats) list += (list.empty() ? "" : ", ") + std::to_string(s);
-  if (nRem == 0) return "Satellites removed from the clock file: none";
-  if (noClk == 0) return "Satellites removed from the clock file: " + list;
-  return "Satellites with events at 5 stations: " + list + " (the clock file was not adapted)";
+  if (sats.empty()) return {"Satellites removed from the clock file: none"};
+  std::vector<std::string> lines{noClk == 0 ? "Satellites removed from the clock file: "
+                                            : "Satellites with events at 5 stations: "};
+  for (std::size_t k = 0; k < sats.size(); ++k) {
+    if (k > 0 && k % satellitesPerLine == 0) lines.emplace_back("    ");
+    lines.back() += std::to_string(sats[k]);
+    if (k + 1 < sats.size()) lines.back() += ",";
+    lines.back() += " ";
+  }
+  lines.back().pop_back();
+  if (noClk != 0) lines.back() += " (the clock file was not adapted)";
+  return lines;
 }
 
 std::string countsLine(int nRejected, int nUnscreened) {
@@ -214,7 +225,9 @@ void writeStationChart() {
   const int rowsPerPage = std::max(1, std::min(nSta, chartPageRows));
   const double pageH = pageHeadH + rowsPerPage * rowH + 10;
   const double width = 2 * margin + pageCols * pageW + (pageCols - 1) * pageGap;
-  const double height = margin + titleH + pageRowsOfPages * (pageH + pageGap) - pageGap + margin;
+  const std::vector<std::string> satLines = satellitesLines();
+  const double headH = titleH + (static_cast<double>(satLines.size()) - 1) * titleLineH;
+  const double height = margin + headH + pageRowsOfPages * (pageH + pageGap) - pageGap + margin;
 
   ReportFile plt(pltLfn, "STAPLT", staPlt);
   Svg svg(plt);
@@ -232,8 +245,10 @@ void writeStationChart() {
   y += 20;
   svg.text(margin, y, limitsLine(), "class=\"title\" font-size=\"11\"");
   y += 16;
-  svg.text(margin, y, satellitesLine(), "class=\"title\" font-size=\"11\"");
-  y += 16;
+  for (const std::string& line : satLines) {
+    svg.text(margin, y, line, "class=\"title\" font-size=\"11\"");
+    y += titleLineH;
+  }
   svg.text(margin, y, countsLine(nRejected, nUnscreened), "class=\"title\" font-size=\"11\"");
   y += 18;
   double lx = margin;
@@ -249,7 +264,7 @@ void writeStationChart() {
            "\" stroke-width=\"1.5\" stroke-dasharray=\"4,2\"/>");
   svg.text(lx + 24, y, "limit");
 
-  const double pagesTop = margin + titleH;
+  const double pagesTop = margin + headH;
   for (int p = 0; p < pages; ++p) {
     const int first = p * chartPageRows + 1;
     const int last = std::min(nSta, first + chartPageRows - 1);
