@@ -92,8 +92,8 @@ std::string chartTitle() {
 
 std::string limitsLine() {
   if (!rmsOpt) {
-    return "Bad station detection off (RMS_OPT): only stations without results are judged. "
-           "Lines: bad observations 50 %";
+    return "Bad station detection off (RMS_OPT 0): only stations without results are judged; "
+           "the line marks 50 % bad observations";
   }
   std::string t = "Limits: RMS ";
   t += rmsLim > 0.0 ? limitText(rmsLim) + " m (RMSMAX)" : "off (RMSMAX 0)";
