@@ -7,6 +7,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+# The tests draw the station chart with a real SVG renderer.
+command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 # Whether a compiler builds and runs a one-line program with the given flags
 # (the sanitizer and fuzzer runtimes come in packages of their own).
 probe() {
@@ -26,6 +28,10 @@ probe() {
 }
 for extra in "$@"; do
   case "$extra" in
+    # cpack's DEB generator computes the dependencies with dpkg-shlibdeps
+    # and finds the programs to look at with file.
+    package) command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
+             command -v file >/dev/null 2>&1 || need+=(file) ;;
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
     fuzz) probe clang++ -fsanitize=fuzzer || need+=(clang libclang-rt-14-dev) ;;
     sanitize) probe g++ -fsanitize=address,undefined || need+=(libasan8 libubsan1) ;;

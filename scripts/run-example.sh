@@ -5,11 +5,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+log="$root/build/run-example-build.log"
+mkdir -p build
+
+echo "== checking the build tools (installs the missing ones; the first time this takes a while)"
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target ptscan >/dev/null
+echo "== configuring the build in build/"
+if ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1; then
+  cat "$log"
+  echo "configuring failed (the output above is also in $log)" >&2
+  exit 1
+fi
+echo "== building ptscan (about a minute the first time)"
+if ! cmake --build build -j"$(nproc)" --target ptscan >>"$log" 2>&1; then
+  cat "$log"
+  echo "the build failed (the output above is also in $log)" >&2
+  exit 1
+fi
 
 run="$root/build/example-run"
+echo "== running ptscan on a copy of examples/ in $run"
 rm -rf "$run"
 mkdir -p "$run"
 cp -r examples/. "$run/"

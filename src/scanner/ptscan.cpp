@@ -19,10 +19,13 @@
 #include "runprot/timing.h"
 #include "scanner/clockfile.h"
 #include "scanner/reader.h"
+#include "scanner/reportfile.h"
 #include "scanner/resultlists.h"
 #include "scanner/satevents.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
+#include "scanner/stationchart.h"
+#include "scanner/stationreport.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -133,6 +136,9 @@ void checkOutputFiles() {
       {"FIL_OK", filOk, true},
       // An output clock file equal to the input one has been refused above.
       {"CLKOUT", clkOut, noClk == 0},
+      // The opt-in station report and chart.
+      {"STAREP", staRep, true},
+      {"STAPLT", staPlt, true},
   };
   for (const auto& out : outputs) {
     if (out.written) files::CKOUTFIL(" *** PG PTSCAN: ", out.keyWord, out.name);
@@ -160,6 +166,7 @@ void PTSCAN() {
 
   resetOptions();
   readOptions();
+  readReportOptions();
 
   resetScanState();
   allocBadTim();
@@ -187,6 +194,8 @@ void closingSequence() {
   screenStations();
   closeResultLists();
   closingSummary();
+  writeStationReport();
+  writeStationChart();
 }
 
 }  // namespace scanner

@@ -12,6 +12,8 @@ int iRmsTop = 1;
 
 namespace {
 
+std::vector<Verdict> verdicts;
+
 constexpr double badObsLim = 50.0;
 
 bool isKinematic(const Station& s) {
@@ -19,6 +21,10 @@ bool isKinematic(const Station& s) {
 }
 
 }  // namespace
+
+const std::vector<Verdict>& stationVerdicts() {
+  return verdicts;
+}
 
 void kinematicSummary() {
   using runprot::outLfn;
@@ -43,6 +49,7 @@ void screenStations() {
   using runprot::outLfn;
   rmsTop = 0.0;
   iRmsTop = 1;
+  verdicts.clear();
   for (int i = 1; i <= nSta; ++i) {
     const Station& s = sta(i);
     if (s.rms != unsetVal && s.rms > rmsTop) {
@@ -50,26 +57,28 @@ void screenStations() {
       iRmsTop = i;
     }
 
-    bool rejected = true;
+    Verdict verdict = Verdict::accepted;
     if (s.rms == unsetVal) {
+      verdict = Verdict::noResults;
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: NO RESULTS ARE AVAILABLE ","FOR STATION: ",A16,/,16X,"FILE: ",A32))L",
           s.staNam, s.staFil);
     } else if (rmsLim > 0.0 && s.rms > rmsLim) {
+      verdict = Verdict::rmsAboveLimit;
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: RMS LARGER THAN ",F7.2," M FOR STATION: ",A16,/,16X,"FILE: ",A32,/,16X,"RMS : ",F8.2," M"))L",
           rmsLim, s.staNam, s.staFil, s.rms);
     } else if (s.badObs >= badObsLim && linOut != 0 && s.nOut >= linOut) {
+      verdict = Verdict::badObsOutLines;
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: IN CASE OF BAD OBSERVATIONS > 50.0","% NUMBER OF",/,16X,"""OUT"" LINES LARGER THAN",I5," FOR STATION: ",A16,/,16X,"FILE : ",A32,/,16X,"LINES: ",I6))L",
           linOut, s.staNam, s.staFil, s.nOut);
-    } else {
-      rejected = false;
     }
-    listStationFiles(i, rejected);
+    verdicts.push_back(verdict);
+    listStationFiles(i, verdict != Verdict::accepted);
   }
 }
 

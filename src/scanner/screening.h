@@ -1,12 +1,20 @@
 // The verdict on every station and the summary report of the run.
 #pragma once
 
+#include <vector>
+
 namespace scanner {
 
 // Largest RMS found by the screening and the entry that holds it; the
 // closing summary prints them.
 extern double rmsTop;
 extern int iRmsTop;
+
+// The screening's verdict on one station: the rule that rejected it, or none.
+enum class Verdict { accepted, noResults, rmsAboveLimit, badObsOutLines };
+
+// The verdicts of the last screening, entry i of the station table at i - 1.
+const std::vector<Verdict>& stationVerdicts();
 
 void kinematicSummary();
 void screenStations();
