@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Times commands in alternating runs: every round runs each command once, the
+order rotating from round to round, so that a slow spell of the machine falls
+on all of them alike. Prints per command the median, min and max wall time, and the ratios of the first command to the others, taken
+round by round (median, min and max of the ratios of one round each).
+
+    alternate.py RUNS WARMUP NAME=COMMAND... [--lines N]
+
+A COMMAND is split at blanks (no shell); with --lines, the cost per input
+line of the first command is printed too.
+"""
+import os
+import statistics
+import sys
+import time
+
+
+def run_once(argv):
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        t0 = time.perf_counter()
+        pid = os.posix_spawnp(argv[0], argv, os.environ,
+                              file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+        _, status = os.waitpid(pid, 0)
+        t1 = time.perf_counter()
+    finally:
+        os.close(devnull)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"alternate.py: {' '.join(argv)} failed")
+    return t1 - t0
+
+
+def main():
+    args = sys.argv[1:]
+    lines = None
+    if "--lines" in args:
+        k = args.index("--lines")
+        lines = int(args[k + 1])
+        del args[k:k + 2]
+    runs, warmup = int(args[0]), int(args[1])
+    cmds = []
+    for spec in args[2:]:
+        name, _, cmd = spec.partition("=")
+        cmds.append((name, cmd.split()))
+    times = {name: [] for name, _ in cmds}
+    for r in range(warmup + runs):
+        order = cmds[r % len(cmds):] + cmds[:r % len(cmds)]
+        for name, argv in order:
+            t = run_once(argv)
+            if r >= warmup:
+                times[name].append(t)
+    stats = {n: (statistics.median(t), min(t), max(t)) for n, t in times.items()}
+    for name, _ in cmds:
+        med, lo, hi = stats[name]
+        print(f"  {name:<11} median {med*1000:9.1f} ms   min {lo*1000:9.1f} ms"
+              f"   max {hi*1000:9.1f} ms")
+    first = cmds[0][0]
+    p = stats[first]
+    for name, _ in cmds[1:]:
+        ratios = [a / b for a, b in zip(times[first], times[name])]
+        print(f"  {first} / {name:<10} median {statistics.median(ratios):5.2f}"
+              f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}")
+    if lines:
+        print(f"  {first} per input line: {p[0]/lines*1e9:6.1f} ns (median)")
+
+
+main()
