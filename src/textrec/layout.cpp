@@ -6,6 +6,7 @@
 
 #include "textrec/edit_read.h"
 #include "textrec/edit_write.h"
+#include "textrec/fast_read.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout_walk.h"
 #include "textrec/record_buffer.h"
@@ -88,6 +89,9 @@ std::string_view field(std::string_view rec, std::size_t pos, std::size_t w) {
   return rec.substr(pos, w);
 }
 
+// Quick: the conversions of fast_read.h, which fall back to the general ones
+// for anything but plain fields; otherwise the general conversions alone.
+template <bool quick>
 RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const Tgt& t) {
   if (d.op == Op::a) {
     if (t.kind != Tgt::Kind::text) kindMismatch("an A descriptor reading into a number");
@@ -111,7 +115,8 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
   pos += w;
   if (d.op == Op::i) {
     long long n = 0;
-    if (detail::readI(f, n) != RecStatus::ok) return RecStatus::error;
+    const RecStatus st = quick ? detail::convertI(f, n) : detail::readI(f, n);
+    if (st != RecStatus::ok) return RecStatus::error;
     if (t.kind == Tgt::Kind::real) {
       *t.d = static_cast<double>(n);
     } else {
@@ -123,7 +128,8 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
     return RecStatus::ok;
   }
   double x = 0.0;
-  if (detail::readF(f, d.d, x) != RecStatus::ok) return RecStatus::error;
+  const RecStatus st = quick ? detail::convertF(f, d.d, x) : detail::readF(f, d.d, x);
+  if (st != RecStatus::ok) return RecStatus::error;
   if (t.kind == Tgt::Kind::real) {
     *t.d = x;
   } else {
@@ -136,8 +142,9 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
   return RecStatus::ok;
 }
 
-// A read that walks the layout, for layouts whose first record is too long
-// to unroll.
+// A read that walks the layout descriptor by descriptor, for layouts whose
+// first record is too long to unroll, and as the reference for the plan.
+template <bool quick>
 RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
   LayoutWalker walk(l);
   std::size_t pos = 0;
@@ -158,12 +165,27 @@ RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt>
         break;
       default: {
         if (next >= tgts.size()) return RecStatus::ok;
-        const RecStatus st = readValue(rec, pos, *d, tgts[next++]);
+        const RecStatus st = readValue<quick>(rec, pos, *d, tgts[next++]);
         if (st != RecStatus::ok) return st;
         break;
       }
     }
   }
+}
+
+// A read by the layout's plan: the data steps of its first record, each with
+// the columns to skip before it, converted by the quick conversions.
+RecStatus runPlan(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
+  if (!l.readPlanFull) return getRecWalk<true>(rec, l, tgts);
+  std::size_t pos = 0;
+  std::size_t next = 0;
+  for (const detail::ReadStep& step : l.readPlan) {
+    if (next >= tgts.size()) return RecStatus::ok;
+    pos += step.skip;
+    const RecStatus st = readValue<true>(rec, pos, step.desc, tgts[next++]);
+    if (st != RecStatus::ok) return st;
+  }
+  return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
 }
 
 }  // namespace
@@ -177,8 +199,14 @@ std::vector<std::string> formatRecords(std::string_view layout, std::span<const 
 }
 
 void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
+  const Layout& l = detail::cachedLayout(layout);
+  // "(A)" with one text writes that text as the record: no walk, no copy.
+  if (l.singleA && vals.size() == 1 && vals[0].kind == Val::Kind::text) {
+    writeRecord(lfn, vals[0].s);
+    return;
+  }
   detail::RecordBuffer buf;
-  writeLayout(detail::cachedLayout(layout), vals, buf.get(),
+  writeLayout(l, vals, buf.get(),
               [&](std::string_view r) { writeRecord(lfn, r); });
 }
 
@@ -194,19 +222,21 @@ std::string putStrV(std::size_t len, std::string_view layout, std::span<const Va
 }
 
 RecStatus getRecV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
-  const Layout& l = detail::cachedLayout(layout);
-  std::size_t pos = 0;
-  std::size_t next = 0;
-  if (l.readPlanFull) {
-    for (const detail::ReadStep& step : l.readPlan) {
-      if (next >= tgts.size()) return RecStatus::ok;
-      pos += step.skip;
-      const RecStatus st = readValue(rec, pos, step.desc, tgts[next++]);
-      if (st != RecStatus::ok) return st;
-    }
-    return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
-  }
-  return getRecWalk(rec, l, tgts);
+  return runPlan(rec, detail::cachedLayout(layout), tgts);
 }
+
+ReadPlan::ReadPlan(std::string_view layout) : layout_(&detail::cachedLayout(layout)) {}
+
+RecStatus ReadPlan::readV(const Line& rec, std::span<const Tgt> tgts) const {
+  return runPlan(rec.view(), *layout_, tgts);
+}
+
+namespace detail {
+
+RecStatus getRecWalkV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
+  return getRecWalk<false>(rec, cachedLayout(layout), tgts);
+}
+
+}  // namespace detail
 
 }  // namespace textrec

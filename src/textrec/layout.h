@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textrec/line.h"
 #include "textrec/values.h"
 
 namespace textrec {
@@ -43,5 +44,36 @@ RecStatus getRec(std::string_view rec, std::string_view layout, T&... t) {
   const Tgt tgts[] = {Tgt(t)...};
   return getRecV(rec, layout, std::span<const Tgt>(tgts, sizeof...(T)));
 }
+
+namespace detail {
+struct Layout;
+}
+
+// A reading layout compiled once, for a record read many times: the data
+// descriptors of its first record as steps of (columns to skip, width,
+// conversion), run over a Line without a look-up of the layout. It reads
+// exactly as getRec with the same layout string does.
+class ReadPlan {
+ public:
+  explicit ReadPlan(std::string_view layout);
+
+  RecStatus readV(const Line& rec, std::span<const Tgt> tgts) const;
+
+  template <class... T>
+  RecStatus read(const Line& rec, T&... t) const {
+    const Tgt tgts[] = {Tgt(t)...};
+    return readV(rec, std::span<const Tgt>(tgts, sizeof...(T)));
+  }
+
+ private:
+  const detail::Layout* layout_;
+};
+
+namespace detail {
+// The same read as getRecV, walking the layout descriptor by descriptor with
+// the general conversions only: the reference that the plans and their quick
+// conversions are held to.
+RecStatus getRecWalkV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts);
+}  // namespace detail
 
 }  // namespace textrec
