@@ -170,7 +170,7 @@ class FileScan {
       files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
     }
     Station& s = sta(nSta);
-    s.staNam.assign(16, ' ');
+    if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
     int nBad = 0;
     int nObs = 0;
     static const textrec::ReadPlan layout("(I6,14X,A16,I2,1X,I2)");
@@ -268,7 +268,7 @@ class FileScan {
     std::array<double, 2> epo{};
     timeutil::STRTIM(2, window_, epo.data());
     const int s = SATBASE(satNr);
-    const bool counted = type_ == "OUT" && count > 50;
+    const bool counted = count > 50 && type_ == "OUT";
 
     if (counted) {
       const int i = findStation(staName_);

@@ -1,5 +1,6 @@
 #include "textrec/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -86,7 +87,7 @@ void writeLayout(const Layout& layout, std::span<const Val> vals, std::string& r
 // (they read as blanks).
 std::string_view field(std::string_view rec, std::size_t pos, std::size_t w) {
   if (pos >= rec.size()) return {};
-  return rec.substr(pos, w);
+  return std::string_view(rec.data() + pos, std::min(w, rec.size() - pos));
 }
 
 // Quick: the conversions of fast_read.h, which fall back to the general ones
@@ -177,15 +178,28 @@ RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt>
 // the columns to skip before it, converted by the quick conversions.
 RecStatus runPlan(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
   if (!l.readPlanFull) return getRecWalk<true>(rec, l, tgts);
+  const std::size_t steps = std::min(l.readPlan.size(), tgts.size());
   std::size_t pos = 0;
-  std::size_t next = 0;
-  for (const detail::ReadStep& step : l.readPlan) {
-    if (next >= tgts.size()) return RecStatus::ok;
+  for (std::size_t k = 0; k < steps; ++k) {
+    const detail::ReadStep& step = l.readPlan[k];
+    const Tgt& t = tgts[k];
     pos += step.skip;
-    const RecStatus st = readValue<true>(rec, pos, step.desc, tgts[next++]);
+    const Desc& d = step.desc;
+    // The commonest step: an integer of at most 9 columns, which always fits.
+    if (d.op == Op::i && d.w <= 9 && t.kind == Tgt::Kind::integer) {
+      const std::string_view f = field(rec, pos, static_cast<std::size_t>(d.w));
+      pos += static_cast<std::size_t>(d.w);
+      long long n = 0;
+      if (!detail::quickReadI(f, n) && detail::readI(f, n) != RecStatus::ok) {
+        return RecStatus::error;
+      }
+      *t.i = static_cast<int>(n);
+      continue;
+    }
+    const RecStatus st = readValue<true>(rec, pos, d, t);
     if (st != RecStatus::ok) return st;
   }
-  return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
+  return tgts.size() <= l.readPlan.size() ? RecStatus::ok : RecStatus::eof;
 }
 
 }  // namespace
