@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -196,6 +197,23 @@ RecStatus runPlan(std::string_view rec, const Layout& l, std::span<const Tgt> tg
       *t.i = static_cast<int>(n);
       continue;
     }
+    // A text of a fixed width: copied straight into the target's characters.
+    if (d.op == Op::a && d.w >= 0 && t.kind == Tgt::Kind::text) {
+      std::string& s = *t.s;
+      const std::size_t len = s.size();
+      const auto w = static_cast<std::size_t>(d.w);
+      std::string_view f = field(rec, pos, w);
+      pos += w;
+      if (w > len) {
+        // The rightmost len of the w columns.
+        const std::size_t skip = w - len;
+        f = skip < f.size() ? f.substr(skip) : std::string_view{};
+      }
+      const std::size_t n = std::min(len, f.size());
+      if (n > 0) std::memcpy(s.data(), f.data(), n);
+      std::memset(s.data() + n, ' ', len - n);
+      continue;
+    }
     const RecStatus st = readValue<true>(rec, pos, d, t);
     if (st != RecStatus::ok) return st;
   }
@@ -239,7 +257,25 @@ RecStatus getRecV(std::string_view rec, std::string_view layout, std::span<const
   return runPlan(rec, detail::cachedLayout(layout), tgts);
 }
 
-ReadPlan::ReadPlan(std::string_view layout) : layout_(&detail::cachedLayout(layout)) {}
+ReadPlan::ReadPlan(std::string_view layout) : layout_(&detail::cachedLayout(layout)) {
+  if (!layout_->readPlanFull) return;
+  std::size_t col = 0;
+  for (const detail::ReadStep& step : layout_->readPlan) {
+    // A plain A takes the length of its target: the columns after it are
+    // known only at the read.
+    if (step.desc.w < 0) return;
+    col += step.skip;
+    const auto w = static_cast<std::size_t>(step.desc.w);
+    steps_.push_back(Step{.col = col, .w = w, .desc = step.desc});
+    col += w;
+  }
+  direct_ = true;
+}
+
+RecStatus ReadPlan::readOther(std::string_view rec, const Step& s, const Tgt& t) {
+  std::size_t pos = s.col;
+  return readValue<true>(rec, pos, s.desc, t);
+}
 
 RecStatus ReadPlan::readV(const Line& rec, std::span<const Tgt> tgts) const {
   return runPlan(rec.view(), *layout_, tgts);
