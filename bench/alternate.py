@@ -2,7 +2,9 @@
 """Times commands in alternating runs: every round runs each command once, the
 order rotating from round to round, so that a slow spell of the machine falls
 on all of them alike. Prints per command the median, min and max wall time, and the ratios of the first command to the others, taken
-round by round (median, min and max of the ratios of one round each).
+round by round (median, min and max of the ratios of one round each). The
+processor time (user and system) of each run is shown beside the wall time:
+on a machine shared with other work it is the steadier of the two.
 
     alternate.py RUNS WARMUP NAME=COMMAND... [--lines N]
 
@@ -21,13 +23,13 @@ def run_once(argv):
         t0 = time.perf_counter()
         pid = os.posix_spawnp(argv[0], argv, os.environ,
                               file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
-        _, status = os.waitpid(pid, 0)
+        _, status, usage = os.wait4(pid, 0)
         t1 = time.perf_counter()
     finally:
         os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"alternate.py: {' '.join(argv)} failed")
-    return t1 - t0
+    return t1 - t0, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -43,23 +45,28 @@ def main():
         name, _, cmd = spec.partition("=")
         cmds.append((name, cmd.split()))
     times = {name: [] for name, _ in cmds}
+    cpu = {name: [] for name, _ in cmds}
     for r in range(warmup + runs):
         order = cmds[r % len(cmds):] + cmds[:r % len(cmds)]
         for name, argv in order:
-            t = run_once(argv)
+            t, c = run_once(argv)
             if r >= warmup:
                 times[name].append(t)
+                cpu[name].append(c)
     stats = {n: (statistics.median(t), min(t), max(t)) for n, t in times.items()}
     for name, _ in cmds:
         med, lo, hi = stats[name]
         print(f"  {name:<11} median {med*1000:9.1f} ms   min {lo*1000:9.1f} ms"
-              f"   max {hi*1000:9.1f} ms")
+              f"   max {hi*1000:9.1f} ms   (processor time median"
+              f" {statistics.median(cpu[name])*1000:7.1f} ms)")
     first = cmds[0][0]
     p = stats[first]
     for name, _ in cmds[1:]:
         ratios = [a / b for a, b in zip(times[first], times[name])]
+        cratios = [a / b for a, b in zip(cpu[first], cpu[name]) if b > 0]
         print(f"  {first} / {name:<10} median {statistics.median(ratios):5.2f}"
-              f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}")
+              f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}"
+              f"   (processor time: median {statistics.median(cratios):5.2f})")
     if lines:
         print(f"  {first} per input line: {p[0]/lines*1e9:6.1f} ns (median)")
 

@@ -50,10 +50,10 @@ struct Preset {
                        // entry that each epoch line adds before it merges
   int stationsPerFile;
   int kinStationsPerFile;  // stations of a kinematic file
-  int linesPerFile;      // aimed at, roughly
-  int countedPerSta;     // "OUT" lines with a count above 50, per station; -1: a few at random
-  int otherTablePerSta;  // further table lines per station (short outliers, gaps)
-  int longOtherShare;    // per cent of those further lines with a count above 50 (-1: at random)
+  int linesPerFile;        // aimed at, roughly
+  int countedPerSta;       // "OUT" lines with a count above 50, per station; -1: a few at random
+  int otherTablePerSta;    // further table lines per station (short outliers, gaps)
+  int longOtherShare;      // per cent of those further lines with a count above 50 (-1: at random)
 };
 
 constexpr Preset kPresets[] = {
@@ -270,7 +270,8 @@ std::vector<TableLine> tableLines(Rng& r, const Preset& p, const std::vector<int
       const int from = r.range(0, 86000 / 30) * 30;
       const bool gap = r.chance(30);
       int count = gap ? r.range(1, 240) : r.range(1, 50);
-      if (p.longOtherShare >= 0) count = r.chance(p.longOtherShare) ? r.range(51, 240) : r.range(1, 50);
+      if (p.longOtherShare >= 0)
+        count = r.chance(p.longOtherShare) ? r.range(51, 240) : r.range(1, 50);
       mine.push_back({sta, gap ? "GAP" : "OUT", r.range(1, 32), from,
                       std::min(86370, from + count * 30), count});
     }

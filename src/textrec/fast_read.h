@@ -16,8 +16,8 @@ namespace textrec::detail {
 
 // Powers of ten that a double holds exactly.
 inline constexpr double exactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // An I field of blanks, an optional sign and at most 18 digits up to its end.
 // Inline, as the plans of the layout engine call it for most fields they read.
@@ -94,7 +94,6 @@ inline bool quickReadF(std::string_view field, int d, double& out) {
   out = neg ? -v : v;
   return true;
 }
-
 
 // The conversions that the layout engine uses: the quick one where it
 // applies, the general one otherwise.

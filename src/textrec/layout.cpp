@@ -238,8 +238,7 @@ void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
     return;
   }
   detail::RecordBuffer buf;
-  writeLayout(l, vals, buf.get(),
-              [&](std::string_view r) { writeRecord(lfn, r); });
+  writeLayout(l, vals, buf.get(), [&](std::string_view r) { writeRecord(lfn, r); });
 }
 
 std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {
