@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Times commands in alternating runs: every round runs each command once, the
 order rotating from round to round, so that a slow spell of the machine falls
-on all of them alike. Prints per command the median, min and max wall time, and the ratios of the first command to the others, taken
-round by round (median, min and max of the ratios of one round each). The
-processor time (user and system) of each run is shown beside the wall time:
+on all of them alike. Prints per command the median, min and max wall time,
+and the ratios of the first command to the others, taken round by round
+(median, min and max of the ratios of one round each). The processor time (user and system) of each run is shown beside the wall time:
 on a machine shared with other work it is the steadier of the two.
 
     alternate.py RUNS WARMUP NAME=COMMAND... [--lines N]
@@ -68,7 +68,9 @@ def main():
               f"   min {min(ratios):5.2f}   max {max(ratios):5.2f}"
               f"   (processor time: median {statistics.median(cratios):5.2f})")
     if lines:
-        print(f"  {first} per input line: {p[0]/lines*1e9:6.1f} ns (median)")
+        c = statistics.median(cpu[first])
+        print(f"  {first} per input line: {p[0]/lines*1e9:6.1f} ns wall,"
+              f" {c/lines*1e9:6.1f} ns processor (medians)")
 
 
 main()
