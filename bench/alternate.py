@@ -7,9 +7,13 @@ and the ratios of the first command to the others, taken round by round
 on a machine shared with other work it is the steadier of the two.
 
     alternate.py RUNS WARMUP NAME=COMMAND... [--lines N]
+    alternate.py RUNS WARMUP NAME=COMMAND... --scale N1,N2,...
 
 A COMMAND is split at blanks (no shell); with --lines, the cost per input
-line of the first command is printed too.
+line of the first command is printed too. With --scale, the commands are one
+program over growing inputs of N1, N2, ... lines: printed are the cost per
+line of each and the cost per line that each adds to the one before, so that
+a fixed start-up cost is told from a cost that grows with the input.
 """
 import os
 import statistics
@@ -35,6 +39,11 @@ def run_once(argv):
 def main():
     args = sys.argv[1:]
     lines = None
+    scale = None
+    if "--scale" in args:
+        k = args.index("--scale")
+        scale = [int(x) for x in args[k + 1].split(",")]
+        del args[k:k + 2]
     if "--lines" in args:
         k = args.index("--lines")
         lines = int(args[k + 1])
@@ -54,6 +63,19 @@ def main():
                 times[name].append(t)
                 cpu[name].append(c)
     stats = {n: (statistics.median(t), min(t), max(t)) for n, t in times.items()}
+    if scale:
+        prev = None
+        for (name, _), n in zip(cmds, scale):
+            w, c = stats[name][0], statistics.median(cpu[name])
+            line = (f"  {name:<10} {n:9d} lines  {w*1000:8.1f} ms wall {c*1000:8.1f} ms processor"
+                    f"  {w/n*1e9:6.1f} / {c/n*1e9:6.1f} ns per line")
+            if prev:
+                dn = n - prev[0]
+                line += (f"   added: {(w-prev[1])/dn*1e9:6.1f} / {(c-prev[2])/dn*1e9:6.1f}"
+                         f" ns per line")
+            print(line)
+            prev = (n, w, c)
+        return
     for name, _ in cmds:
         med, lo, hi = stats[name]
         print(f"  {name:<11} median {med*1000:9.1f} ms   min {lo*1000:9.1f} ms"

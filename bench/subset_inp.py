@@ -15,8 +15,11 @@ while k < len(lines):
     if ln.startswith("FILLST "):
         total = int(ln.split()[1])
         names = [x.strip().strip('"') for x in lines[k + 1:k + 1 + total]][:n]
-        out.append(f"FILLST {len(names)}")
-        out.extend(f'  "{x}"' for x in names)
+        if len(names) == 1:  # one value stands on the keyword's line
+            out.append(f'FILLST 1  "{names[0]}"')
+        else:
+            out.append(f"FILLST {len(names)}")
+            out.extend(f'  "{x}"' for x in names)
         k += 1 + total
         continue
     out.append(ln)

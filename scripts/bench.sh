@@ -10,7 +10,7 @@
 # once, in rotating order; median, min and max), the processor time beside it,
 # the ratios of ptscan to each reference round by round, and the peak memory
 # of ptscan. For the corpus named by SCALE, the cost per input line of ptscan
-# over its first 10, 100 and all files. Then the layout micro-benchmarks run
+# over its first 1, 10, 100 and all files. Then the layout micro-benchmarks run
 # briefly.
 #
 # Settings (environment): CORPORA ("kinematic dense"; also small, network,
@@ -82,16 +82,18 @@ for c in $corpora; do
     echo "  peak memory of ptscan: $(awk "BEGIN { printf \"%.1f\", $mem / 1024 }") MiB"
 
     if [ "$c" = "$scale" ]; then
-      echo "  cost per input line over the first N files (median of $runs runs):"
-      for n in 10 100; do
-        nl=$(python3 "$root/bench/subset_inp.py" . "$n")
-        printf "    %5d files, %8d lines:" "$n" "$nl"
-        $alternate "$runs" "$warmup" "ptscan=$ptscan PTSCAN_$n.INP" --lines "$nl" | tail -1 |
-          sed 's/.*per input line://'
+      echo "  cost per input line over the first 1, 10, 100 and all files (medians of $runs"
+      echo "  alternating runs; wall / processor; added: the cost of the lines beyond the"
+      echo "  previous run's, free of the fixed start-up cost):"
+      counts=()
+      cmds=()
+      for n in 1 10 100; do
+        counts+=("$(python3 "$root/bench/subset_inp.py" . "$n")")
+        cmds+=("$n=$ptscan PTSCAN_$n.INP")
       done
-      printf "    %5s files, %8d lines:" all "$lines"
-      $alternate "$runs" "$warmup" "ptscan=$ptscan PTSCAN.INP" --lines "$lines" | tail -1 |
-        sed 's/.*per input line://'
+      counts+=("$(cat P[0-9][0-9][0-9][0-9]343.OUT | wc -l)")
+      cmds+=("all=$ptscan PTSCAN.INP")
+      $alternate "$runs" "$warmup" "${cmds[@]}" --scale "$(IFS=,; echo "${counts[*]}")"
     fi
   )
 done
