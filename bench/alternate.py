@@ -50,8 +50,8 @@ def main():
         del args[k:k + 2]
     runs, warmup = int(args[0]), int(args[1])
     cmds = []
-    for spec in args[2:]:
-        name, _, cmd = spec.partition("=")
+    for arg in args[2:]:
+        name, _, cmd = arg.partition("=")
         cmds.append((name, cmd.split()))
     times = {name: [] for name, _ in cmds}
     cpu = {name: [] for name, _ in cmds}
