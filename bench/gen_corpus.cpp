@@ -17,6 +17,13 @@
 //            has 100 counted "OUT" lines in its file's outlier table, and the
 //            kinematic ones are named again by station lines after their
 //            epochs; half of the files are static, half kinematic
+//   kinematic 1000 kinematic files of about 4900 lines, one station each:
+//            about 4.4 million epoch lines and an outlier table of 400 lines
+//            per file, most of them long enough to be copied
+//   dense    30 static files of 100 stations each, 3000 stations in all;
+//            every station has 100 counted "OUT" lines, so that the copied
+//            table lines make most of the program output and the event
+//            register fills up
 //
 // DIR/CORPUS.ID holds the preset, the seed and the generator's version, so
 // that a script can tell whether a corpus is already there.
@@ -42,15 +49,19 @@ struct Preset {
                        // file is static, so that a full table is not overrun by the
                        // entry that each epoch line adds before it merges
   int stationsPerFile;
-  int linesPerFile;      // aimed at, roughly
-  int countedPerSta;     // "OUT" lines with a count above 50, per station; -1: a few at random
-  int otherTablePerSta;  // further table lines per station (short outliers, gaps)
+  int kinStationsPerFile;  // stations of a kinematic file
+  int linesPerFile;        // aimed at, roughly
+  int countedPerSta;       // "OUT" lines with a count above 50, per station; -1: a few at random
+  int otherTablePerSta;    // further table lines per station (short outliers, gaps)
+  int longOtherShare;      // per cent of those further lines with a count above 50 (-1: at random)
 };
 
 constexpr Preset kPresets[] = {
-    {"small", 10, 5, 1, 1000, -1, 40},
-    {"network", 1000, 5, 1, 5000, -1, 120},
-    {"worst", 1000, 2, 3, 2000, 100, 30},
+    {"small", 10, 5, 1, 2, 1000, -1, 40, -1},
+    {"network", 1000, 5, 1, 2, 5000, -1, 120, -1},
+    {"worst", 1000, 2, 3, 3, 2000, 100, 30, -1},
+    {"kinematic", 1000, 1, 1, 1, 4900, 150, 250, 40},
+    {"dense", 30, 0, 100, 100, 24500, 100, 10, -1},
 };
 
 class Rng {
@@ -258,7 +269,9 @@ std::vector<TableLine> tableLines(Rng& r, const Preset& p, const std::vector<int
     for (int k = 0; k < p.otherTablePerSta; ++k) {
       const int from = r.range(0, 86000 / 30) * 30;
       const bool gap = r.chance(30);
-      const int count = gap ? r.range(1, 240) : r.range(1, 50);
+      int count = gap ? r.range(1, 240) : r.range(1, 50);
+      if (p.longOtherShare >= 0)
+        count = r.chance(p.longOtherShare) ? r.range(51, 240) : r.range(1, 50);
       mine.push_back({sta, gap ? "GAP" : "OUT", r.range(1, 32), from,
                       std::min(86370, from + count * 30), count});
     }
@@ -376,8 +389,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr,
-                 "usage: gen_corpus small|network|worst DIR [SEED]\n"
-                 "       gen_corpus --id small|network|worst [SEED]\n");
+                 "usage: gen_corpus small|network|worst|kinematic|dense DIR [SEED]\n"
+                 "       gen_corpus --id small|network|worst|kinematic|dense [SEED]\n");
     return 2;
   }
   const Preset* preset = findPreset(argv[1]);
@@ -399,7 +412,7 @@ int main(int argc, char** argv) {
     names.emplace_back(name);
     const bool kinematic = preset->kinematicEvery > 0 && f % preset->kinematicEvery == 0;
     std::vector<int> stas;
-    const int n = kinematic ? std::max(2, preset->stationsPerFile) : preset->stationsPerFile;
+    const int n = kinematic ? preset->kinStationsPerFile : preset->stationsPerFile;
     for (int k = 0; k < n; ++k) stas.push_back(sta++);
     ptsolvFile(dir / name, r, *preset, kinematic, stas);
   }

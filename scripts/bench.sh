@@ -1,47 +1,56 @@
 #!/usr/bin/env bash
-# Benchmarks ptscan on generated campaigns against the time that reading the
-# same files takes. Builds in Release (installing what is missing), generates
-# the corpora under bench/corpora/ unless they are there already for the same
-# preset and seed, and prints per corpus the wall time and peak memory of
-# ptscan, of `cat` of its input files to /dev/null (the floor) and of a plain
-# read loop (read_floor, the floor without cat's buffer set-up per file), and
-# the ratios. Times are from hyperfine with a warm file cache: median, min and
-# max of the runs. Then the layout micro-benchmarks run briefly.
+# Benchmarks ptscan on generated campaigns against the I/O floor of the same
+# run: reading every input once through one 64 KiB buffer and writing scratch
+# files as large as the outputs of the run (bench/io_floor). `cat` of the
+# inputs and a plain read loop (read_floor) are shown as references. Builds in
+# Release (installing what is missing) and generates the corpora under
+# bench/corpora/ unless they are there already for the same preset and seed.
 #
-# Settings (environment): CORPORA ("small network worst"), SEED (1),
-# RUNS (10), WARMUP (3), BUILD_DIR (build-bench), MICRO (1: run the
-# micro-benchmarks, 0: skip them).
+# Per corpus: the wall time of alternating runs (each round runs every command
+# once, in rotating order; median, min and max), the processor time beside it,
+# the ratios of ptscan to each reference round by round, and the peak memory
+# of ptscan. For the corpus named by SCALE, the cost per input line of ptscan
+# over its first 1, 10, 100 and all files. Then the layout micro-benchmarks run
+# briefly.
+#
+# Settings (environment): CORPORA ("kinematic dense"; also small, network,
+# worst), SEED (1), RUNS (7), WARMUP (1), SCALE (kinematic; empty: none),
+# BUILD_DIR (build-bench), MICRO (1: run the micro-benchmarks, 0: skip them),
+# PTSCAN_BIN (another ptscan to measure, e.g. a build of an earlier commit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-corpora=${CORPORA:-small network worst}
+corpora=${CORPORA:-kinematic dense}
 seed=${SEED:-1}
-runs=${RUNS:-10}
-warmup=${WARMUP:-3}
+runs=${RUNS:-7}
+warmup=${WARMUP:-1}
+scale=${SCALE-kinematic}
 build=${BUILD_DIR:-build-bench}
 micro=${MICRO:-1}
 
-bash scripts/deps.sh bench
+if [ "$micro" = 1 ]; then bash scripts/deps.sh bench; else bash scripts/deps.sh; fi
 command -v python3 >/dev/null 2>&1 || {
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-minimal
 }
+[ -x /usr/bin/time ] || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPTSCAN_BENCH=ON >/dev/null
 bench_targets=()
-for src in bench/bench_*.cpp; do
-  [ -e "$src" ] && bench_targets+=("$(basename "$src" .cpp)")
-done
-cmake --build "$build" -j"$(nproc)" --target ptscan gen_corpus read_floor "${bench_targets[@]}" \
-  >/dev/null
-ptscan="$root/$build/ptscan"
+if [ "$micro" = 1 ]; then
+  for src in bench/bench_*.cpp; do
+    [ -e "$src" ] && bench_targets+=("$(basename "$src" .cpp)")
+  done
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPTSCAN_BENCH="$([ "$micro" = 1 ] && echo ON || echo OFF)" \
+  -DPTSCAN_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target ptscan gen_corpus read_floor io_floor "${bench_targets[@]}" >/dev/null
+ptscan=${PTSCAN_BIN:-$root/$build/ptscan}
 gen="$root/$build/gen_corpus"
-floor="$root/$build/read_floor"
+alternate="python3 $root/bench/alternate.py"
 
-results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
-summary=()
 for c in $corpora; do
   dir="bench/corpora/$c"
   id=$("$gen" --id "$c" "$seed")
@@ -55,33 +64,37 @@ for c in $corpora; do
     files=(PTSCAN.INP BRDC3430.CLK P[0-9][0-9][0-9][0-9]343.OUT)
     lines=$(cat "${files[@]}" | wc -l)
     bytes=$(cat "${files[@]}" | wc -c)
+    # One run first: it warms the file cache and tells the size of every
+    # output, which the I/O floor then writes. Its peak memory is ptscan's.
+    mem=$(/usr/bin/time -f %M "$ptscan" PTSCAN.INP 2>&1 >/dev/null | tail -1)
+    outs=(PTSCAN.OUT PTSCAN.ERR BADSTA.LST OKSTA.LST BRDC343A.CLK)
+    sizes=$(for f in "${outs[@]}"; do stat -c %s "$f" 2>/dev/null || echo 0; done | paste -sd,)
+    out_bytes=$(($(echo "$sizes" | tr , +)))
     echo
-    echo "== corpus $c: ${#files[@]} input files, $lines lines, $((bytes / 1024 / 1024)) MiB"
-    # hyperfine's advice on noisy runs goes to a log, shown only on failure.
-    if ! hyperfine -N --style basic --warmup "$warmup" --runs "$runs" \
-      --export-json "$results/$c.json" \
-      -n ptscan "$ptscan PTSCAN.INP" \
-      -n cat "cat ${files[*]}" \
-      -n read_floor "$floor ${files[*]}" >"$results/$c.log" 2>&1; then
-      cat "$results/$c.log"
-      exit 1
+    echo "== corpus $c: ${#files[@]} input files, $lines lines, $((bytes / 1024 / 1024)) MiB in," \
+      "$((out_bytes / 1024 / 1024)) MiB out"
+    $alternate "$runs" "$warmup" \
+      "ptscan=$ptscan PTSCAN.INP" \
+      "io_floor=$root/$build/io_floor $scratch $sizes ${files[*]}" \
+      "cat=cat ${files[*]}" \
+      "read_floor=$root/$build/read_floor ${files[*]}" \
+      --lines "$lines"
+    echo "  peak memory of ptscan: $(awk "BEGIN { printf \"%.1f\", $mem / 1024 }") MiB"
+
+    if [ "$c" = "$scale" ]; then
+      echo "  cost per input line over the first 1, 10, 100 and all files (medians of $runs"
+      echo "  alternating runs; wall / processor; added: the cost of the lines beyond the"
+      echo "  previous run's, free of the fixed start-up cost):"
+      counts=()
+      cmds=()
+      for n in 1 10 100; do
+        counts+=("$(python3 "$root/bench/subset_inp.py" . "$n")")
+        cmds+=("$n=$ptscan PTSCAN_$n.INP")
+      done
+      counts+=("$(cat P[0-9][0-9][0-9][0-9]343.OUT | wc -l)")
+      cmds+=("all=$ptscan PTSCAN.INP")
+      $alternate "$runs" "$warmup" "${cmds[@]}" --scale "$(IFS=,; echo "${counts[*]}")"
     fi
-    mem_ptscan=$(/usr/bin/time -f %M "$ptscan" PTSCAN.INP 2>&1 >/dev/null | tail -1)
-    mem_cat=$(/usr/bin/time -f %M cat "${files[@]}" 2>&1 >/dev/null | tail -1)
-    python3 - "$results/$c.json" "$mem_ptscan" "$mem_cat" <<'EOF'
-import json, statistics, sys
-res = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-def q(name):
-    t = res[name]["times"]
-    return statistics.median(t), min(t), max(t)
-p, c, f = q("ptscan"), q("cat"), q("read_floor")
-for name, (med, lo, hi) in (("ptscan", p), ("cat", c), ("read_floor", f)):
-    print(f"  {name:<11} median {med*1000:9.1f} ms   min {lo*1000:9.1f} ms   max {hi*1000:9.1f} ms")
-# The ratio at the median, and from the fastest to the slowest runs of each.
-for name, base in (("cat", c), ("read_floor", f)):
-    print(f"  ptscan / {name:<10} median {p[0]/base[0]:5.2f}   range {p[1]/base[1]:5.2f} .. {p[2]/base[2]:5.2f}")
-print(f"  peak memory: ptscan {int(sys.argv[2])/1024:.1f} MiB, cat {int(sys.argv[3])/1024:.1f} MiB")
-EOF
   )
 done
 

@@ -31,15 +31,10 @@ double badShare(long long bad, long long obs) {
   return static_cast<double>(bad) / static_cast<double>(obs) * 100.0;
 }
 
-bool isMessageLine(std::string_view line) {
-  return colsEq(line, 2, "### SR") || colsEq(line, 2, "*** SR") || colsEq(line, 2, "### PG") ||
-         colsEq(line, 2, "*** PG") || colsEq(line, 1, " SR ");
-}
-
 class FileScan {
  public:
   explicit FileScan(std::string_view filNam) : filNam_(filNam) {
-    line_.reserve(96);
+    padded_.reserve(80);
     staName_.reserve(16);
     type_.reserve(3);
     window_.reserve(36);
@@ -50,41 +45,89 @@ class FileScan {
     for (int iLin = 0; iLin < MAXLIN; ++iLin) {
       if (!next()) return;
 
-      if (isMessageLine(line_) && !colsEq(line_, 1, " *** PG PTSOLV: FREQUENCY NOT")) {
-        textrec::putRec(runprot::outLfn, "(A)", line_);
+      // A first cheap test: every text that marks a line starts in column 2
+      // (" SR " in column 1 has its S there too), so that column alone rules
+      // out all but one or two of them; epoch and statistics lines are told
+      // by columns 39 and 38 below.
+      bool message = false;
+      bool epochHead = false;
+      bool stationLine = false;
+      bool noResults = false;
+      bool badObsLine = false;
+      bool rmsLine = false;
+      bool fewLine = false;
+      bool singLine = false;
+      bool tableHead = false;
+      switch (line_.col(2)) {
+        case '#':
+          message = line_.colsEq(2, "### SR") || line_.colsEq(2, "### PG");
+          break;
+        case '*':
+          message = line_.colsEq(2, "*** SR") || line_.colsEq(2, "*** PG");
+          noResults = line_.colsEq(2, "*** NO RESULTS AVAILABLE ***");
+          break;
+        case 'S':
+          message = line_.colsEq(1, " SR ");
+          stationLine = line_.colsEq(2, "STATION:  ");
+          break;
+        case 'E':
+          epochHead = line_.colsEq(2, "EPOCH     ");
+          break;
+        case 'B':
+          badObsLine = line_.colsEq(2, "BAD OBSERVATIONS    :");
+          break;
+        case 'R':
+          rmsLine = line_.colsEq(2, "RMS OF UNI");
+          break;
+        case 'N':
+          fewLine = line_.colsEq(2, "NUMBER OF EPOCHS WITH TOO LES");
+          singLine = line_.colsEq(2, "NUMBER OF SINGULAR KINEMATIC ");
+          tableHead = line_.colsEq(2, "NUMB FIL");
+          break;
+        default:
+          break;
       }
-      if (colsEq(line_, 2, "EPOCH     ")) epochSec = true;
 
-      const bool stationLine = colsEq(line_, 2, "STATION:  ");
+      if (message && !line_.colsEq(1, " *** PG PTSOLV: FREQUENCY NOT")) copyLine();
+      if (epochHead) epochSec = true;
+
       if (!epochSec && stationLine) staticStation();
 
-      if (colsEq(line_, 2, "*** NO RESULTS AVAILABLE ***") && nSta >= 1) {
+      if (noResults && nSta >= 1) {
         sta(nSta).badObs = 100.0;
         sta(nSta).rms = unsetVal;
       }
 
       if (!epochSec) {
-        if (colsEq(line_, 2, "BAD OBSERVATIONS    :")) staticValue(&Station::badObs);
-        if (colsEq(line_, 2, "RMS OF UNI")) staticValue(&Station::rms);
+        if (badObsLine) staticValue(&Station::badObs);
+        if (rmsLine) staticValue(&Station::rms);
       } else {
-        if (line_.size() >= 39 && line_[38] == '/') epochLine();
-        if (colsEq(line_, 38, "MIN:") && !statistics()) return;
-        if (colsEq(line_, 2, "NUMBER OF EPOCHS WITH TOO LES")) epochCount(&Station::nFew);
-        if (colsEq(line_, 2, "NUMBER OF SINGULAR KINEMATIC ")) epochCount(&Station::nSing);
+        if (line_.col(39) == '/') epochLine();
+        if (line_.colsEq(38, "MIN:") && !statistics()) return;
+        if (fewLine) epochCount(&Station::nFew);
+        if (singLine) epochCount(&Station::nSing);
         if (stationLine && nSta >= 1) kinematicStation();
       }
 
-      if (colsEq(line_, 2, "NUMB FIL") && !outlierTable()) return;
+      if (tableHead && !outlierTable()) return;
     }
   }
 
  private:
-  // The next line of the file; false at its end or on a read error.
+  // The next line of the file; false at its end or on a read error. The
+  // line is a view into the unit's read buffer, valid until the next read.
   bool next() { return next(line_); }
-  bool next(std::string& into) {
-    if (textrec::readRecord(locLfn, into, 80) != RecStatus::ok) return false;
+  bool next(textrec::Line& into) {
+    if (textrec::readLine(locLfn, 80, into) != RecStatus::ok) return false;
     ++lineNo_;
     return true;
+  }
+
+  // The current line to the program output, all its 80 columns.
+  void copyLine() {
+    padded_.assign(line_.p, line_.n);
+    padded_.resize(80, ' ');
+    textrec::putRec(runprot::outLfn, "(A)", padded_);
   }
 
   [[noreturn]] void lineError() const {
@@ -106,7 +149,7 @@ class FileScan {
     Station& s = sta(nSta);
     s.staNam.assign(16, ' ');
     s.staFil.assign(32, ' ');
-    textrec::getRec(line_, "(11X,A16,8X,A32)", s.staNam, s.staFil);
+    textrec::getRec(line_.view(), "(11X,A16,8X,A32)", s.staNam, s.staFil);
     s.rmsMin = 0.0;
     s.rmsMax = 0.0;
     indexStation();
@@ -114,21 +157,19 @@ class FileScan {
 
   void staticValue(double Station::*field) {
     double v = 0.0;
-    if (textrec::getRec(line_, "(22X,F13.2)", v) != RecStatus::ok) lineError();
+    if (textrec::getRec(line_.view(), "(22X,F13.2)", v) != RecStatus::ok) lineError();
     if (nSta >= 1) sta(nSta).*field = v;
   }
 
   void epochLine() {
     Station& s = pendingStation();
-    s.staNam.assign(16, ' ');
+    if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
     int nBad = 0;
     int nObs = 0;
-    if (textrec::getRec(line_, "(I6,14X,A16,I2,1X,I2)", s.nEpo, s.staNam, nBad, nObs) !=
-        RecStatus::ok) {
-      lineError();
-    }
+    static const textrec::ReadPlan layout("(I6,14X,A16,I2,1X,I2)");
+    if (layout.read(line_, s.nEpo, s.staNam, nBad, nObs) != RecStatus::ok) lineError();
     // An epoch without a solution: all its observations count as bad.
-    if (!colsEq(line_, 67, "+-")) nBad = nObs;
+    if (!line_.colsEq(67, "+-")) nBad = nObs;
 
     // A line of the same station merges into its entry and never counts
     // against the limit of the table: only an entry that is kept does.
@@ -140,8 +181,12 @@ class FileScan {
       return;
     }
     ++nSta;
-    int irc = 0;
-    files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
+    // DIMTST reports a count beyond the maximum and nothing else, so only
+    // such a count goes to it.
+    if (nSta > MAXSTA) {
+      int irc = 0;
+      files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
+    }
     sumBad = nBad;
     sumObs = nObs;
     s.badObs = badShare(sumBad, sumObs);
@@ -150,18 +195,24 @@ class FileScan {
 
   // The value is read into the station's own field: a field that ends the
   // free-format read at once (a slash) leaves it as it was.
-  double statValue(std::string_view line, double current) const {
-    if (line.size() >= 50 && line[49] == '*') return overflowVal;
+  double statValue(const textrec::Line& line, double current) const {
+    if (line.col(50) == '*') return overflowVal;
     double v = current;
-    if (textrec::listRead(textrec::cols(line, 42, 50), v) != RecStatus::ok) lineError();
+    if (textrec::listRead(textrec::fit(textrec::cols(line.view(), 42, 50), 9), v) !=
+        RecStatus::ok) {
+      lineError();
+    }
     return v;
   }
 
   // The statistics line and the two lines after it; false when the file
   // ends among them. The two followers give their values and nothing else,
   // so they are read beside the current line, which goes on to the
-  // remaining tests of the main loop.
+  // remaining tests of the main loop: it is kept aside first, since reading
+  // on moves the buffer that it is a view of.
   bool statistics() {
+    held_.assign(line_.p, line_.n);
+    line_ = textrec::Line(held_.data(), held_.size());
     static constexpr std::array<double Station::*, 3> fields = {&Station::rmsMin, &Station::rmsMax,
                                                                 &Station::rms};
     for (std::size_t j = 0; j < fields.size(); ++j) {
@@ -175,22 +226,25 @@ class FileScan {
 
   void epochCount(int Station::*field) {
     int v = nSta >= 1 ? sta(nSta).*field : 0;
-    if (textrec::listRead(textrec::cols(line_, 44, 50), v) != RecStatus::ok) lineError();
+    if (textrec::listRead(textrec::fit(textrec::cols(line_.view(), 44, 50), 7), v) !=
+        RecStatus::ok) {
+      lineError();
+    }
     if (nSta >= 1) sta(nSta).*field = v;
   }
 
   void kinematicStation() {
-    const int i = findKinematicStation(textrec::cols(line_, 12, 27));
+    const int i = findKinematicStation(textrec::cols(line_.view(), 12, 27));
     if (i == 0) return;
     sta(i).staFil.assign(32, ' ');
-    textrec::getRec(line_, "(35X,A32)", sta(i).staFil);
+    textrec::getRec(line_.view(), "(35X,A32)", sta(i).staFil);
   }
 
   // The outlier table takes the rest of the file; false when the file ends
   // right under its header.
   bool outlierTable() {
     // The line under the header: its end ends the scan, any other failure is an error.
-    const RecStatus st = textrec::readRecord(locLfn, line_, 80);
+    const RecStatus st = textrec::readLine(locLfn, 80, line_);
     if (st == RecStatus::eof) return false;
     ++lineNo_;
     if (st != RecStatus::ok) lineError();
@@ -207,22 +261,20 @@ class FileScan {
     window_.assign(36, ' ');
     int satNr = 0;
     int count = 0;
-    if (textrec::getRec(line_, "(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)", staName_, type_, satNr, window_,
-                        count) != RecStatus::ok) {
-      return;
-    }
+    static const textrec::ReadPlan layout("(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)");
+    if (layout.read(line_, staName_, type_, satNr, window_, count) != RecStatus::ok) return;
     if (satNr == 0 || count == 0) return;
 
     std::array<double, 2> epo{};
     timeutil::STRTIM(2, window_, epo.data());
     const int s = SATBASE(satNr);
-    const bool counted = type_ == "OUT" && count > 50;
+    const bool counted = count > 50 && type_ == "OUT";
 
     if (counted) {
       const int i = findStation(staName_);
       if (i > 0) ++sta(i).nOut;
     }
-    if (count > 50) textrec::putRec(runprot::outLfn, "(A)", line_);
+    if (count > 50) copyLine();
     if (counted) {
       if (!havePrevEvent || prevEventSta != staName_ || prevEventSat != s) {
         enterSatEvent(s, staName_, epo[0], epo[1]);
@@ -234,8 +286,10 @@ class FileScan {
   }
 
   std::string_view filNam_;
-  std::string line_;
-  std::string follower_;  // a line after a statistics line
+  textrec::Line line_;
+  textrec::Line follower_;  // a line after a statistics line
+  std::string held_;        // a statistics line, kept while its followers are read
+  std::string padded_;      // a line copied to the program output
   int lineNo_ = 0;
   std::string staName_;
   std::string type_;

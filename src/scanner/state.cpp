@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "files/limits.h"
 #include "textrec/fixtext.h"
@@ -43,13 +44,16 @@ long long sumObs = 0;
 
 namespace {
 
-std::vector<Station> stations(MAXSTA + 1);
-
 // Station name -> its entries in ascending order. Entries are only ever
 // appended at nSta and dropped from nSta, and a name never changes while its
 // entry is in use, so each list stays sorted and the first element with a
-// property is the first match of a linear search.
-std::unordered_map<std::string, std::vector<int>> staIndex;
+// property is the first match of a linear search. Looked up by the name as
+// it stands in a line, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>> staIndex;
 
 std::vector<double> badTim;
 
@@ -59,9 +63,13 @@ std::size_t badTimPos(int k, int e, int w) {
 
 }  // namespace
 
-Station& sta(int i) {
-  return stations.at(static_cast<std::size_t>(i));
+namespace detail {
+std::array<Station, MAXSTA + 1> stations;
+
+void badSlot(int i) {
+  throw std::out_of_range("station table: no slot " + std::to_string(i));
 }
+}  // namespace detail
 
 Station& pendingStation() {
   static Station beyond;
@@ -81,14 +89,29 @@ void unindexLastStation() {
   if (it->second.empty()) staIndex.erase(it);
 }
 
+namespace {
+
+// The index key of a name: its first 16 characters, blank-padded. A name of
+// exactly 16 characters, as the table and the lines hold them, is its own
+// key and is looked up without a copy.
+std::string_view indexKey(std::string_view name, std::string& spare) {
+  if (name.size() == 16) return name;
+  spare = textrec::fit(name, 16);
+  return spare;
+}
+
+}  // namespace
+
 int findStation(std::string_view name) {
-  auto it = staIndex.find(textrec::fit(name, 16));
+  std::string spare;
+  auto it = staIndex.find(indexKey(name, spare));
   if (it == staIndex.end() || it->second.empty()) return 0;
   return it->second.front();
 }
 
 int findKinematicStation(std::string_view name) {
-  auto it = staIndex.find(textrec::fit(name, 16));
+  std::string spare;
+  auto it = staIndex.find(indexKey(name, spare));
   if (it == staIndex.end()) return 0;
   for (int i : it->second) {
     if (sta(i).rmsMin != 0.0) return i;
@@ -190,7 +213,7 @@ void resetScanState() {
   nFil = 0;
 
   nSta = 0;
-  for (auto& s : stations) s = Station{};
+  for (auto& s : detail::stations) s = Station{};
   staIndex.clear();
 
   nSat = 0;

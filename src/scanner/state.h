@@ -64,9 +64,18 @@ struct Station {
   int nOut = 0;
 };
 
+namespace detail {
+extern std::array<Station, MAXSTA + 1> stations;
+[[noreturn]] void badSlot(int i);
+}  // namespace detail
+
 // Slot i (1-based) of the table. Slots beyond nSta keep what a dropped epoch
-// entry left in them, as the merging of epoch lines relies on.
-Station& sta(int i);
+// entry left in them, as the merging of epoch lines relies on. Inline: the
+// scan asks for a slot several times per epoch line.
+inline Station& sta(int i) {
+  if (i < 0 || i > MAXSTA) detail::badSlot(i);
+  return detail::stations[static_cast<std::size_t>(i)];
+}
 extern int nSta;
 
 // The slot after the last entry, into which an epoch line is read before it

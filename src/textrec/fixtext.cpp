@@ -38,11 +38,13 @@ bool isBlank(std::string_view s) {
   return trimLen(s) == 0;
 }
 
-bool eqPadded(std::string_view a, std::string_view b) {
+namespace detail {
+bool eqPaddedUnequal(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   if (a.substr(0, n) != b.substr(0, n)) return false;
   return isBlank(a.substr(n)) && isBlank(b.substr(n));
 }
+}  // namespace detail
 
 void leftAdjust(std::string& s) {
   const std::size_t b = s.find_first_not_of(' ');

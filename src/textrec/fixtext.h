@@ -27,8 +27,16 @@ std::string_view stripped(std::string_view s);
 // True when the text holds nothing but blanks.
 bool isBlank(std::string_view s);
 
-// Compares as if the shorter text were padded with blanks.
-bool eqPadded(std::string_view a, std::string_view b);
+namespace detail {
+bool eqPaddedUnequal(std::string_view a, std::string_view b);
+}
+
+// Compares as if the shorter text were padded with blanks. Inline for texts
+// of one length, as the names in a table are.
+inline bool eqPadded(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) return a == b;
+  return detail::eqPaddedUnequal(a, b);
+}
 
 // Shifts the text left past its leading blanks, keeping its length; an
 // all-blank text is left as it is.

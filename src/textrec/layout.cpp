@@ -1,11 +1,14 @@
 #include "textrec/layout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "textrec/edit_read.h"
 #include "textrec/edit_write.h"
+#include "textrec/fast_read.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout_walk.h"
 #include "textrec/record_buffer.h"
@@ -87,9 +90,12 @@ void writeLayout(const Layout& layout, std::span<const Val> vals, std::string& r
 // (they read as blanks).
 std::string_view field(std::string_view rec, std::size_t pos, std::size_t w) {
   if (pos >= rec.size()) return {};
-  return rec.substr(pos, w);
+  return std::string_view(rec.data() + pos, std::min(w, rec.size() - pos));
 }
 
+// Quick: the conversions of fast_read.h, which fall back to the general ones
+// for anything but plain fields; otherwise the general conversions alone.
+template <bool quick>
 RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const Tgt& t) {
   if (d.op == Op::a) {
     if (t.kind != Tgt::Kind::text) kindMismatch("an A descriptor reading into a number");
@@ -113,7 +119,8 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
   pos += w;
   if (d.op == Op::i) {
     long long n = 0;
-    if (detail::readI(f, n) != RecStatus::ok) return RecStatus::error;
+    const RecStatus st = quick ? detail::convertI(f, n) : detail::readI(f, n);
+    if (st != RecStatus::ok) return RecStatus::error;
     if (t.kind == Tgt::Kind::real) {
       *t.d = static_cast<double>(n);
     } else {
@@ -125,7 +132,8 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
     return RecStatus::ok;
   }
   double x = 0.0;
-  if (detail::readF(f, d.d, x) != RecStatus::ok) return RecStatus::error;
+  const RecStatus st = quick ? detail::convertF(f, d.d, x) : detail::readF(f, d.d, x);
+  if (st != RecStatus::ok) return RecStatus::error;
   if (t.kind == Tgt::Kind::real) {
     *t.d = x;
   } else {
@@ -138,8 +146,9 @@ RecStatus readValue(std::string_view rec, std::size_t& pos, const Desc& d, const
   return RecStatus::ok;
 }
 
-// A read that walks the layout, for layouts whose first record is too long
-// to unroll.
+// A read that walks the layout descriptor by descriptor, for layouts whose
+// first record is too long to unroll, and as the reference for the plan.
+template <bool quick>
 RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
   LayoutWalker walk(l);
   std::size_t pos = 0;
@@ -160,12 +169,57 @@ RecStatus getRecWalk(std::string_view rec, const Layout& l, std::span<const Tgt>
         break;
       default: {
         if (next >= tgts.size()) return RecStatus::ok;
-        const RecStatus st = readValue(rec, pos, *d, tgts[next++]);
+        const RecStatus st = readValue<quick>(rec, pos, *d, tgts[next++]);
         if (st != RecStatus::ok) return st;
         break;
       }
     }
   }
+}
+
+// A read by the layout's plan: the data steps of its first record, each with
+// the columns to skip before it, converted by the quick conversions.
+RecStatus runPlan(std::string_view rec, const Layout& l, std::span<const Tgt> tgts) {
+  if (!l.readPlanFull) return getRecWalk<true>(rec, l, tgts);
+  const std::size_t steps = std::min(l.readPlan.size(), tgts.size());
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < steps; ++k) {
+    const detail::ReadStep& step = l.readPlan[k];
+    const Tgt& t = tgts[k];
+    pos += step.skip;
+    const Desc& d = step.desc;
+    // The commonest step: an integer of at most 9 columns, which always fits.
+    if (d.op == Op::i && d.w <= 9 && t.kind == Tgt::Kind::integer) {
+      const std::string_view f = field(rec, pos, static_cast<std::size_t>(d.w));
+      pos += static_cast<std::size_t>(d.w);
+      long long n = 0;
+      if (!detail::quickReadI(f, n) && detail::readI(f, n) != RecStatus::ok) {
+        return RecStatus::error;
+      }
+      *t.i = static_cast<int>(n);
+      continue;
+    }
+    // A text of a fixed width: copied straight into the target's characters.
+    if (d.op == Op::a && d.w >= 0 && t.kind == Tgt::Kind::text) {
+      std::string& s = *t.s;
+      const std::size_t len = s.size();
+      const auto w = static_cast<std::size_t>(d.w);
+      std::string_view f = field(rec, pos, w);
+      pos += w;
+      if (w > len) {
+        // The rightmost len of the w columns.
+        const std::size_t skip = w - len;
+        f = skip < f.size() ? f.substr(skip) : std::string_view{};
+      }
+      const std::size_t n = std::min(len, f.size());
+      if (n > 0) std::memcpy(s.data(), f.data(), n);
+      std::memset(s.data() + n, ' ', len - n);
+      continue;
+    }
+    const RecStatus st = readValue<true>(rec, pos, d, t);
+    if (st != RecStatus::ok) return st;
+  }
+  return tgts.size() <= l.readPlan.size() ? RecStatus::ok : RecStatus::eof;
 }
 
 }  // namespace
@@ -179,10 +233,15 @@ std::vector<std::string> formatRecords(std::string_view layout, std::span<const 
 }
 
 void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
+  const Layout& l = detail::cachedLayout(layout);
+  // "(A)" with one text writes that text as the record: no walk, no copy.
+  if (l.singleA && vals.size() == 1 && vals[0].kind == Val::Kind::text) {
+    writeRecord(recordUnit(lfn), vals[0].s);
+    return;
+  }
   detail::RecordBuffer buf;
   const int unit = recordUnit(lfn);
-  writeLayout(detail::cachedLayout(layout), vals, buf.get(),
-              [&](std::string_view r) { writeRecord(unit, r); });
+  writeLayout(l, vals, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
 }
 
 std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {
@@ -197,19 +256,39 @@ std::string putStrV(std::size_t len, std::string_view layout, std::span<const Va
 }
 
 RecStatus getRecV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
-  const Layout& l = detail::cachedLayout(layout);
-  std::size_t pos = 0;
-  std::size_t next = 0;
-  if (l.readPlanFull) {
-    for (const detail::ReadStep& step : l.readPlan) {
-      if (next >= tgts.size()) return RecStatus::ok;
-      pos += step.skip;
-      const RecStatus st = readValue(rec, pos, step.desc, tgts[next++]);
-      if (st != RecStatus::ok) return st;
-    }
-    return next >= tgts.size() ? RecStatus::ok : RecStatus::eof;
-  }
-  return getRecWalk(rec, l, tgts);
+  return runPlan(rec, detail::cachedLayout(layout), tgts);
 }
+
+ReadPlan::ReadPlan(std::string_view layout) : layout_(&detail::cachedLayout(layout)) {
+  if (!layout_->readPlanFull) return;
+  std::size_t col = 0;
+  for (const detail::ReadStep& step : layout_->readPlan) {
+    // A plain A takes the length of its target: the columns after it are
+    // known only at the read.
+    if (step.desc.w < 0) return;
+    col += step.skip;
+    const auto w = static_cast<std::size_t>(step.desc.w);
+    steps_.push_back(Step{.col = col, .w = w, .desc = step.desc});
+    col += w;
+  }
+  direct_ = true;
+}
+
+RecStatus ReadPlan::readOther(std::string_view rec, const Step& s, const Tgt& t) {
+  std::size_t pos = s.col;
+  return readValue<true>(rec, pos, s.desc, t);
+}
+
+RecStatus ReadPlan::readV(const Line& rec, std::span<const Tgt> tgts) const {
+  return runPlan(rec.view(), *layout_, tgts);
+}
+
+namespace detail {
+
+RecStatus getRecWalkV(std::string_view rec, std::string_view layout, std::span<const Tgt> tgts) {
+  return getRecWalk<false>(rec, cachedLayout(layout), tgts);
+}
+
+}  // namespace detail
 
 }  // namespace textrec

@@ -247,6 +247,7 @@ void planReading(Layout& l) {
 Layout parseLayout(std::string_view text) {
   Layout l = Parser(text).run();
   planReading(l);
+  l.singleA = l.items.size() == 1 && l.items[0].op == Op::a && l.items[0].w < 0;
   return l;
 }
 

@@ -56,6 +56,7 @@ struct Layout {
   int revertTo = 0;            // where a layout that runs out of descriptors resumes
   bool hasData = false;        // any data descriptor at all
   bool revertHasData = false;  // a data descriptor from revertTo on
+  bool singleA = false;        // the layout is "(A)"
 
   std::string_view literal(const Desc& d) const {
     return std::string_view(pool).substr(d.litOff, d.litLen);

@@ -41,10 +41,14 @@ struct Unit {
   // the open, a rewind or a read cuts the file at the current position.
   bool cutOnWrite = true;
 
+  // Bytes [rpos, rend) of rbuf are read from the file and not handed out
+  // yet; the record that readLine hands out lies just before rpos, or in
+  // spill when it was longer than the buffer.
   std::unique_ptr<char[]> rbuf;
   std::size_t rpos = 0;
   std::size_t rend = 0;
   bool atEnd = false;
+  std::string spill;
 
   std::string wbuf;
 
@@ -184,15 +188,84 @@ int dropReadAhead(Unit& u) {
   return rc;
 }
 
-// Fills the read buffer; returns the number of bytes or -1 with errno set.
-ssize_t refill(Unit& u) {
+// Reads more into the read buffer behind its rend; returns the number of
+// bytes or -1 with errno set.
+ssize_t readMore(Unit& u) {
   if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
   for (;;) {
-    ssize_t k = ::read(u.fd, u.rbuf.get(), bufSize);
+    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, bufSize - u.rend);
     if (k < 0 && errno == EINTR) continue;
-    u.rpos = 0;
-    u.rend = k > 0 ? static_cast<std::size_t>(k) : 0;
+    if (k > 0) u.rend += static_cast<std::size_t>(k);
     return k;
+  }
+}
+
+// The characters of a record of chunk bytes that a reader sees: at most len,
+// without the CR of a CR LF unless the cut has removed it already.
+std::size_t visible(const char* start, std::size_t chunk, std::size_t len) {
+  std::size_t keep = std::min(chunk, len);
+  if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
+  return keep;
+}
+
+// The rest of a record longer than the read buffer: its first len bytes are
+// kept in spill, the others are read through and dropped.
+RecStatus readLongLine(Unit& u, std::size_t len, Line& out) {
+  u.spill.assign(u.rbuf.get(), std::min(u.rend, len));
+  std::size_t total = u.rend;
+  char last = u.rbuf[u.rend - 1];
+  for (;;) {
+    u.rpos = u.rend = 0;
+    const ssize_t k = readMore(u);
+    if (k < 0) return RecStatus::error;
+    if (k == 0) {
+      u.atEnd = true;  // a last line without a line end
+      break;
+    }
+    const char* start = u.rbuf.get();
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', u.rend));
+    const std::size_t chunk = nl ? static_cast<std::size_t>(nl - start) : u.rend;
+    if (u.spill.size() < len) u.spill.append(start, std::min(chunk, len - u.spill.size()));
+    if (chunk > 0) last = start[chunk - 1];
+    total += chunk;
+    if (nl) {
+      u.rpos = chunk + 1;
+      if (last == '\r' && total <= len) u.spill.pop_back();
+      break;
+    }
+  }
+  out = Line(u.spill.data(), u.spill.size());
+  return RecStatus::ok;
+}
+
+// A record that does not end within the bytes read ahead: they move to the
+// front of the buffer and more is read behind them.
+RecStatus readLineSlow(Unit& u, std::size_t len, Line& out) {
+  for (;;) {
+    if (u.rpos > 0) {
+      std::memmove(u.rbuf.get(), u.rbuf.get() + u.rpos, u.rend - u.rpos);
+      u.rend -= u.rpos;
+      u.rpos = 0;
+    }
+    if (u.rend == bufSize) return readLongLine(u, len, out);
+    const std::size_t scanned = u.rend;
+    const ssize_t k = readMore(u);
+    if (k < 0) return RecStatus::error;
+    const char* start = u.rbuf.get();
+    if (k == 0) {
+      u.atEnd = true;
+      if (u.rend == 0) return RecStatus::eof;
+      // A last line without a line end keeps whatever it ends with.
+      out = Line(start, std::min(u.rend, len));
+      u.rpos = u.rend;
+      return RecStatus::ok;
+    }
+    if (const void* nl = std::memchr(start + scanned, '\n', u.rend - scanned)) {
+      const std::size_t chunk = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      out = Line(start, visible(start, chunk, len));
+      u.rpos = chunk + 1;
+      return RecStatus::ok;
+    }
   }
 }
 
@@ -324,14 +397,14 @@ int inquireName(std::string_view name, NameInquiry& out) {
   return 0;
 }
 
-RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
+RecStatus readLine(int lfn, std::size_t len, Line& line) {
   Unit* u = table().find(lfn);
   if (!u || !u->readable) return RecStatus::error;
   if (!u->wbuf.empty() && table().flush(lfn, *u) != 0) return RecStatus::error;
   u->cutOnWrite = !u->standard;
 
   if (u->atEnd) {
-    line.clear();
+    line = Line();
     return RecStatus::eof;
   }
 
@@ -341,46 +414,24 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
     const std::size_t avail = u->rend - u->rpos;
     if (const void* nl = std::memchr(start, '\n', avail)) {
       const std::size_t chunk = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
-      std::size_t keep = std::min(chunk, len);
-      // The CR of a CR LF goes unless the cut has removed it already.
-      if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
-      line.resize(len);
-      std::memcpy(line.data(), start, keep);
-      std::memset(line.data() + keep, ' ', len - keep);
+      line = Line(start, visible(start, chunk, len));
       u->rpos += chunk + 1;
       return RecStatus::ok;
     }
   }
+  return readLineSlow(*u, len, line);
+}
 
-  line.clear();
-  std::size_t total = 0;  // bytes of the record, kept or not
-  char last = 0;          // its last byte, for the CR of a CR LF
-  for (;;) {
-    if (u->rpos == u->rend) {
-      ssize_t k = refill(*u);
-      if (k < 0) return RecStatus::error;
-      if (k == 0) {
-        u->atEnd = true;
-        if (total == 0) return RecStatus::eof;
-        break;  // a last line without a line end
-      }
-    }
-    const char* start = u->rbuf.get() + u->rpos;
-    const std::size_t avail = u->rend - u->rpos;
-    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
-    const std::size_t chunk = nl ? static_cast<std::size_t>(nl - start) : avail;
-    if (line.size() < len) line.append(start, std::min(chunk, len - line.size()));
-    if (chunk > 0) last = start[chunk - 1];
-    total += chunk;
-    if (nl) {
-      u->rpos += chunk + 1;
-      // The CR of a CR LF is still in the line unless the cut removed it.
-      if (last == '\r' && total <= len) line.pop_back();
-      break;
-    }
-    u->rpos = u->rend;
+RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
+  Line l;
+  const RecStatus st = readLine(lfn, len, l);
+  if (st != RecStatus::ok) {
+    line.clear();
+    return st;
   }
-  line.resize(len, ' ');
+  line.resize(len);
+  std::memcpy(line.data(), l.p, l.n);
+  std::memset(line.data() + l.n, ' ', len - l.n);
   return RecStatus::ok;
 }
 

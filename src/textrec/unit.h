@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textrec/line.h"
 #include "textrec/values.h"
 
 namespace textrec {
@@ -52,6 +53,11 @@ int inquireName(std::string_view name, NameInquiry& out);
 // characters. CR LF and LF both end a record; a last line without an end is a
 // record; the rest of a line longer than len is skipped without being kept.
 RecStatus readRecord(int lfn, std::string& line, std::size_t len);
+
+// The same record as a view of at most len characters, without padding (the
+// columns past its end read as blanks). The view lives in the unit's read
+// buffer and stays valid until the next operation on the unit.
+RecStatus readLine(int lfn, std::size_t len, Line& line);
 
 // Writes one record. Returns 0 or errno.
 int writeRecord(int lfn, std::string_view rec);

@@ -1,5 +1,6 @@
 #include "timeutil/timestr.h"
 
+#include <array>
 #include <cmath>
 
 #include "runprot/exitrc.h"
@@ -52,6 +53,31 @@ constexpr int maxDecimals = 95;
 
 }  // namespace
 
+namespace detail {
+
+bool quickEpochFields(std::string_view fields, std::array<int, 6>& out) {
+  if (fields.size() != 17) return false;
+  for (std::size_t k = 0; k < 6; ++k) {
+    const char hi = fields[3 * k];
+    const char lo = fields[3 * k + 1];
+    const unsigned h = static_cast<unsigned char>(hi) - static_cast<unsigned>('0');
+    const unsigned l = static_cast<unsigned char>(lo) - static_cast<unsigned>('0');
+    if (l > 9) {
+      if (hi != ' ' || lo != ' ') return false;
+      out[k] = 0;  // a blank field
+    } else if (h <= 9) {
+      out[k] = static_cast<int>(h * 10 + l);
+    } else if (hi == ' ') {
+      out[k] = static_cast<int>(l);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
 void STRTIM(int n, std::string_view text, double* epochs) {
   if (n < 1) return;
   if (static_cast<long long>(text.size()) < 19LL * n - 2) {
@@ -64,9 +90,11 @@ void STRTIM(int n, std::string_view text, double* epochs) {
     runprot::EXITRC(2);
   }
   for (int i = 0; i < n; ++i) {
-    int year = 0, month = 0, dayNum = 0, hour = 0, minute = 0, second = 0;
+    std::array<int, 6> f{};
+    auto& [year, month, dayNum, hour, minute, second] = f;
     const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
-    if (textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
+    if (!detail::quickEpochFields(fields, f) &&
+        textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
                         minute, second) != textrec::RecStatus::ok) {
       textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/)",
                       " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING",

@@ -1,6 +1,7 @@
 // Epochs (MJD) read from two-digit date fields and written as text.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,14 @@ namespace timeutil {
 // consecutive epochs 19 characters apart. Ends the run when the text is too
 // short or a field is not a number.
 void STRTIM(int n, std::string_view text, double* epochs);
+
+namespace detail {
+// The six fields of one epoch of STRTIM when each is two digits, a blank and
+// a digit, or two blanks (the form every table line has): what the general
+// read of the fields gives, without it. False for any other field, which
+// the general read then handles.
+bool quickEpochFields(std::string_view fields, std::array<int, 6>& out);
+}  // namespace detail
 
 struct Timst2Opts {
   // Decimals of the seconds; needed by form 3.

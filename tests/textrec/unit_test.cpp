@@ -403,3 +403,57 @@ TEST_F(UnitTest, RecordForAUnitNotOpenGoesToTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records handed out as views, against the plain reading of the same bytes:
+// split at LF, a CR before the LF dropped, cut to the length. Lines cross
+// the ends of the read buffer, outgrow it, end in CR LF or not at all, and
+// views and padded copies are asked for in turns.
+TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
+  std::mt19937_64 g(15);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    const int nLines = 1 + static_cast<int>(g() % 400);
+    for (int k = 0; k < nLines; ++k) {
+      std::size_t n = g() % 120;
+      if (g() % 50 == 0) n = 65536 - 3 + g() % 8;   // about the buffer's size
+      if (g() % 200 == 0) n = 140000 + g() % 1000;  // more than two buffers
+      std::string line(n, ' ');
+      for (char& c : line) c = static_cast<char>('a' + g() % 26);
+      if (!line.empty() && g() % 5 == 0) line.back() = '\r';
+      bytes += line;
+      if (k + 1 < nLines || g() % 2 == 0) bytes += g() % 3 == 0 ? "\r\n" : "\n";
+    }
+    const std::size_t len = g() % 2 == 0 ? 80 : 255;
+    std::vector<std::string> want;
+    for (std::size_t b = 0; b < bytes.size();) {
+      std::size_t e = bytes.find('\n', b);
+      const bool ended = e != std::string::npos;
+      if (!ended) e = bytes.size();
+      std::string rec = bytes.substr(b, e - b);
+      if (ended && !rec.empty() && rec.back() == '\r') rec.pop_back();
+      want.push_back(rec.substr(0, len));
+      b = e + 1;
+    }
+    put(path("f"), bytes);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      if (g() % 2 == 0) {
+        textrec::Line view;
+        ASSERT_EQ(textrec::readLine(lfn, len, view), RecStatus::ok) << k;
+        EXPECT_EQ(view.view(), want[k]) << k;
+      } else {
+        std::string rec;
+        ASSERT_EQ(textrec::readRecord(lfn, rec, len), RecStatus::ok) << k;
+        EXPECT_EQ(rec, want[k] + std::string(len - want[k].size(), ' ')) << k;
+      }
+    }
+    textrec::Line view;
+    EXPECT_EQ(textrec::readLine(lfn, len, view), RecStatus::eof);
+    EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  }
+}
+
+}  // namespace

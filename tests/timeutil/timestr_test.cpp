@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runprot/defcon.h"
@@ -242,3 +244,40 @@ TEST_F(Timst2Test, MisuseEndsTheRun) {
 }
 
 }  // namespace
+
+// The quick read of STRTIM's date fields against the general read of the
+// same 17 characters with the layout: where the quick read answers, the
+// general one gives the same six values; typical fields are the quick read's.
+TEST(StrtimQuickFields, AgreeWithTheLayoutRead) {
+  const std::string adversarial[] = {
+      "13 12 09 16 05 07", " 3  2  9  6  5  7", "                 ",  "13 12 09 16 05   ",
+      "13-12-09T16:05:07", "1312 09 16 05 07",  "13 12 09 16 05 7 ",  "13 12 09 16 05 -7",
+      "13 12 09 16 05 +7", "-1 12 09 16 05 07", "13 12 09 16 05 0\r", "13 12 09 16 05 **",
+      "1A 12 09 16 05 07", "13 12 09 16 05",    "13 12 09 16 05 07 ",
+  };
+  std::mt19937_64 g(14);
+  auto check = [](const std::string& text) {
+    SCOPED_TRACE("[" + text + "]");
+    std::array<int, 6> quick{-1, -1, -1, -1, -1, -1};
+    if (!timeutil::detail::quickEpochFields(text, quick)) return false;
+    std::array<int, 6> general{-2, -2, -2, -2, -2, -2};
+    auto& [y, mo, d, h, mi, s] = general;
+    EXPECT_EQ(textrec::getRec(text, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", y, mo, d, h, mi, s),
+              textrec::RecStatus::ok);
+    EXPECT_EQ(quick, general);
+    return true;
+  };
+  for (const std::string& t : adversarial) check(t);
+  static constexpr std::string_view noise = " 0123456789+-*:x\r";
+  int answered = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string t = "13 12 09 16 05 07";
+    for (char& c : t) {
+      if (g() % 3 == 0) c = noise[g() % noise.size()];
+    }
+    if (check(t)) ++answered;
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_TRUE(check("13 12 09 16 05 07"));
+  EXPECT_TRUE(check(" 3  2  9  6  5  7"));
+}
