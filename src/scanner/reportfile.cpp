@@ -30,6 +30,8 @@ void ReportFile::write(std::string_view rec) {
   textrec::writeRecord(lfn_, rec);
 }
 
-void ReportFile::close() { runprot::CLSCHK(lfn_, " *** PG PTSCAN: "); }
+void ReportFile::close() {
+  runprot::CLSCHK(lfn_, " *** PG PTSCAN: ");
+}
 
 }  // namespace scanner
