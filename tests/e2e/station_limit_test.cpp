@@ -4,10 +4,7 @@
 // long as no line starts entry 3001. The file is made at test time, since
 // its 2999 station lines say nothing a reader would want to review.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The PTSOLV output: staticCount station lines, then one epoch line per name
 // (30 epochs apart, 1 of 4 observations bad, solved), then the statistics of
@@ -48,25 +42,6 @@ std::string ptsolvFile(int staticCount, const std::vector<const char*>& epochNam
   f += "                                     MAX:     0.90\n";
   f += "                                    MEAN:     0.70\n";
   return f;
-}
-
-int runIn(const fs::path& dir) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open((dir / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(127);
-    }
-    execl(PTSCAN_EXE, PTSCAN_EXE, "PTSCAN.INP", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(StationLimit, EpochLinesThatMergeTakeNoRoomInAFullTable) {
@@ -102,9 +77,10 @@ TEST(StationLimit, EpochLinesThatMergeTakeNoRoomInAFullTable) {
                                          "RMS_OPT 1  \"0\"\n";
     std::ofstream(dir / "FULL0010.OUT") << ptsolvFile(2999, c.epochNames);
 
-    EXPECT_EQ(runIn(dir), c.exitStatus) << slurp(dir / "console");
-    const std::string out = slurp(dir / "PTSCAN.OUT");
-    const std::string err = slurp(dir / "PTSCAN.ERR");
+    const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "PTSCAN.INP"});
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out;
+    const std::string out = e2e::slurp(dir / "PTSCAN.OUT");
+    const std::string err = e2e::slurp(dir / "PTSCAN.ERR");
     if (c.summaryLine != nullptr) {
       EXPECT_EQ(err, "") << err;
       EXPECT_NE(out.find(std::string("\n") + c.summaryLine + "\n"), std::string::npos) << out;
