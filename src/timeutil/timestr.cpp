@@ -124,8 +124,10 @@ void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst
   }
 
   // The guard keeps an epoch a hair below a full second from showing as the
-  // second before.
-  const double guard = opts.decimals ? std::pow(10.0, -(*opts.decimals + 7)) : 1.0E-7;
+  // second before. Forms 1 and 2 take any number of decimals, so the power is
+  // formed as a real.
+  const double guard =
+      opts.decimals ? std::pow(10.0, -(static_cast<double>(*opts.decimals) + 7.0)) : 1.0E-7;
   int year = 0, month = 0;
   double day = 0.0;
   MJD2CAL(epoch + guard, year, month, day);

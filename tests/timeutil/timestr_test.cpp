@@ -123,6 +123,10 @@ TEST_F(Timst2Test, SingleEpoch) {
       {2, 1.0E20, 25, {}, std::string(25, ' ')},
       {3, 0.0, 5, {}, std::string(5, ' ')},
       {4, 0.0, 19, {}, std::string(19, ' ')},
+      // Forms 1 and 2 take any number of decimals for their guard.
+      {1, noon, 19, std::numeric_limits<int>::max(), "2013-12-09 12:00:00"},
+      {2, noon, 19, std::numeric_limits<int>::max() - 6, "2013 12 09 12 00 00"},
+      {1, noon, 19, std::numeric_limits<int>::min(), "0001-**-** 00:00:**"},
       // Epochs far outside the calendar, or no number at all: meaningless
       // but defined texts, with asterisks for what does not fit its field.
       {1, 1.0E12, 19, {}, "****-**-** 00:00:00"},
