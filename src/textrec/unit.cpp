@@ -200,12 +200,8 @@ ssize_t readMore(Unit& u) {
   }
 }
 
-// The characters of a record of chunk bytes that a reader sees: at most len,
-// without the CR of a CR LF unless the cut has removed it already.
 std::size_t visible(const char* start, std::size_t chunk, std::size_t len) {
-  std::size_t keep = std::min(chunk, len);
-  if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
-  return keep;
+  return detail::visibleLen(start, chunk, len);
 }
 
 // The rest of a record longer than the read buffer: its first len bytes are
@@ -420,6 +416,21 @@ RecStatus readLine(int lfn, std::size_t len, Line& line) {
     }
   }
   return readLineSlow(*u, len, line);
+}
+
+RecStatus LineSource::refill(std::size_t len, Line& out) {
+  const RecStatus st = readLine(lfn_, len, out);
+  Unit* u = table().find(lfn_);
+  if (st == RecStatus::ok && u && u->rbuf && !u->atEnd) {
+    base_ = u->rbuf.get();
+    cur_ = base_ + u->rpos;
+    end_ = base_ + u->rend;
+    rpos_ = &u->rpos;
+    rend_ = &u->rend;
+  } else {
+    base_ = cur_ = end_ = nullptr;
+  }
+  return st;
 }
 
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
