@@ -6,10 +6,7 @@
 // signed zero, odd characters) is declined.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "textrec/edit_read.h"
@@ -24,11 +21,8 @@ inline constexpr double exactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 
 // An I field of blanks, an optional sign and at most 18 digits up to its end.
 // Inline, as the plans of the layout engine call it for most fields they read.
-inline bool quickReadI8(std::string_view field, long long& out);
-
 inline bool quickReadI(std::string_view field, long long& out) {
   const std::size_t n = field.size();
-  if (n <= 8) return quickReadI8(field, out);
   if (n > 18) return false;  // 18 digits cannot overflow
   std::size_t k = 0;
   while (k < n && field[k] == ' ') ++k;
@@ -48,53 +42,6 @@ inline bool quickReadI(std::string_view field, long long& out) {
     v = v * 10 + static_cast<long long>(digit);
   }
   out = neg ? -v : v;
-  return true;
-}
-
-// The same for a field of at most 8 columns, all its columns at once: the
-// field right-justified in a word of blanks (as the columns it lacks would
-// be), its leading blanks and sign turned into zeros, every byte checked to
-// be a digit, and the eight digits summed in three multiplications.
-inline bool quickReadI8(std::string_view field, long long& out) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  const std::size_t n = field.size();
-  char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (n > 0) std::memcpy(bytes + 8 - n, field.data(), n);
-  std::uint64_t v = 0;
-  std::memcpy(&v, bytes, 8);
-  if constexpr (std::endian::native != std::endian::little) {
-    // The byte order below counts the first column lowest.
-    v = __builtin_bswap64(v);
-  }
-  // The first column that is not a blank.
-  const std::uint64_t x = v ^ (ones * ' ');
-  const std::uint64_t nonBlank = (((x & ~high) + ~high) | x) & high;
-  if (nonBlank == 0) {
-    out = 0;
-    return true;
-  }
-  const int first = std::countr_zero(nonBlank) / 8;
-  const std::uint64_t shift = static_cast<std::uint64_t>(first) * 8;
-  const char lead = static_cast<char>(v >> shift);
-  bool neg = false;
-  std::uint64_t zeroUpTo = shift;  // the bits that become zeros
-  if (lead == '+' || lead == '-') {
-    if (first == 7) return false;  // a sign without digits
-    neg = lead == '-';
-    zeroUpTo += 8;
-  }
-  const std::uint64_t low = (std::uint64_t{1} << zeroUpTo) - 1;  // zeroUpTo <= 56
-  v = (v & ~low) | ((ones * '0') & low);
-  // Digits only: each byte minus '0' below 10.
-  const std::uint64_t d = v ^ (ones * '0');
-  if ((((d & ~high) + ones * (0x80 - 10)) | d) & high) return false;
-  std::uint64_t t = d;
-  t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
-  t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
-  t = (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
-  const auto val = static_cast<long long>(t);
-  out = neg ? -val : val;
   return true;
 }
 

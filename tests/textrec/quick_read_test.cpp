@@ -98,16 +98,18 @@ TEST(QuickRead, IntegerFieldsAgreeWithTheGeneralConversion) {
       "9223372036854775807",
       "9223372036854775808",
       "99999999999999999999",
-      // fields of up to eight columns are taken all at once: the bytes
-      // next to the digits and blanks, a sign in every place, all columns
+      // bytes next to the digits and blanks, a sign in every place, short
+      // fields with every column used
       "/",
       ":",
       "1:",
       " /5",
       "\x1f",
       "\xb0",
-      "\x80" "1",
-      "\xa0" "5",
+      "\x80"
+      "1",
+      "\xa0"
+      "5",
       "0",
       "9",
       "99999999",
@@ -124,7 +126,9 @@ TEST(QuickRead, IntegerFieldsAgreeWithTheGeneralConversion) {
   };
   for (const char* f : adversarial) expectSameI(f);
   for (std::string_view f : {std::string_view("\0", 1), std::string_view("1\0", 2),
-                             std::string_view(" \0" "5", 3)}) {
+                             std::string_view(" \0"
+                                              "5",
+                                              3)}) {
     expectSameI(f);
   }
 
