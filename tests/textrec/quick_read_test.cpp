@@ -123,6 +123,19 @@ TEST(QuickRead, IntegerFieldsAgreeWithTheGeneralConversion) {
       "12345678",
       "123456789",
       "+12345678",
+      // two columns, the common width of counts
+      " 7",
+      "07",
+      "7 ",
+      "  ",
+      "9:",
+      ":9",
+      "/9",
+      " /",
+      "\t7",
+      "\xb0"
+      "7",
+      "7\xb9",
   };
   for (const char* f : adversarial) expectSameI(f);
   for (std::string_view f : {std::string_view("\0", 1), std::string_view("1\0", 2),
