@@ -41,6 +41,12 @@ class FileScan {
   }
 
   void run() {
+    scan();
+    settleShare();
+  }
+
+ private:
+  void scan() {
     bool epochSec = false;
     for (int iLin = 0; iLin < MAXLIN; ++iLin) {
       if (!next()) return;
@@ -94,6 +100,7 @@ class FileScan {
       if (!epochSec && stationLine) staticStation();
 
       if (noResults && nSta >= 1) {
+        settleShare();
         sta(nSta).badObs = 100.0;
         sta(nSta).rms = unsetVal;
       }
@@ -113,12 +120,11 @@ class FileScan {
     }
   }
 
- private:
   // The next line of the file; false at its end or on a read error. The
   // line is a view into the unit's read buffer, valid until the next read.
   bool next() { return next(line_); }
   bool next(textrec::Line& into) {
-    if (textrec::readLine(locLfn, 80, into) != RecStatus::ok) return false;
+    if (src_.next(80, into) != RecStatus::ok) return false;
     ++lineNo_;
     return true;
   }
@@ -130,7 +136,8 @@ class FileScan {
     textrec::putRec(runprot::outLfn, "(A)", padded_);
   }
 
-  [[noreturn]] void lineError() const {
+  [[noreturn]] void lineError() {
+    settleShare();
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,I6,/)",
                     " *** PG PTSCAN: ERROR READING PTSOLV OUTPUT FILE",
                     "FILE: ", textrec::trimmed(filNam_), "LINE: ", lineNo_);
@@ -176,10 +183,11 @@ class FileScan {
     if (nSta >= 1 && textrec::eqPadded(s.staNam, sta(nSta).staNam)) {
       sumBad += nBad;
       sumObs += nObs;
-      sta(nSta).badObs = badShare(sumBad, sumObs);
+      shareDue_ = true;
       sta(nSta).nEpo = s.nEpo;
       return;
     }
+    settleShare();
     ++nSta;
     // DIMTST reports a count beyond the maximum and nothing else, so only
     // such a count goes to it.
@@ -195,7 +203,7 @@ class FileScan {
 
   // The value is read into the station's own field: a field that ends the
   // free-format read at once (a slash) leaves it as it was.
-  double statValue(const textrec::Line& line, double current) const {
+  double statValue(const textrec::Line& line, double current) {
     if (line.col(50) == '*') return overflowVal;
     double v = current;
     if (textrec::listRead(textrec::fit(textrec::cols(line.view(), 42, 50), 9), v) !=
@@ -244,7 +252,7 @@ class FileScan {
   // right under its header.
   bool outlierTable() {
     // The line under the header: its end ends the scan, any other failure is an error.
-    const RecStatus st = textrec::readLine(locLfn, 80, line_);
+    const RecStatus st = src_.next(80, line_);
     if (st == RecStatus::eof) return false;
     ++lineNo_;
     if (st != RecStatus::ok) lineError();
@@ -285,7 +293,19 @@ class FileScan {
     }
   }
 
+  // The share of bad observations of the entry that epoch lines are merged
+  // into is worked out once its last line is in, not at every line: before
+  // the entry changes, before anything else sets the share, and at the end
+  // of the file (the sums carry over to the next file, and so does the entry).
+  void settleShare() {
+    if (!shareDue_) return;
+    shareDue_ = false;
+    sta(nSta).badObs = badShare(sumBad, sumObs);
+  }
+
   std::string_view filNam_;
+  textrec::LineSource src_{locLfn};
+  bool shareDue_ = false;
   textrec::Line line_;
   textrec::Line follower_;  // a line after a statistics line
   std::string held_;        // a statistics line, kept while its followers are read

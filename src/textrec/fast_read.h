@@ -24,6 +24,17 @@ inline constexpr double exactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 inline bool quickReadI(std::string_view field, long long& out) {
   const std::size_t n = field.size();
   if (n > 18) return false;  // 18 digits cannot overflow
+  if (n == 2) {
+    // Two columns, as counts are often written: a digit after a blank or a
+    // digit, told apart without a branch, since the two come mixed.
+    const unsigned d0 = static_cast<unsigned char>(field[0]) - static_cast<unsigned>('0');
+    const unsigned d1 = static_cast<unsigned char>(field[1]) - static_cast<unsigned>('0');
+    const bool tens = d0 <= 9;
+    if (d1 <= 9 && (tens || field[0] == ' ')) {
+      out = static_cast<long long>(d1 + (tens ? d0 * 10 : 0));
+      return true;
+    }
+  }
   std::size_t k = 0;
   while (k < n && field[k] == ' ') ++k;
   if (k == n) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ bool eqPaddedUnequal(std::string_view a, std::string_view b);
 // Compares as if the shorter text were padded with blanks. Inline for texts
 // of one length, as the names in a table are.
 inline bool eqPadded(std::string_view a, std::string_view b) {
+  // Station names, the most compared, in one fixed-size comparison.
+  if (a.size() == 16 && b.size() == 16) return std::memcmp(a.data(), b.data(), 16) == 0;
   if (a.size() == b.size()) return a == b;
   return detail::eqPaddedUnequal(a, b);
 }

@@ -37,6 +37,13 @@ struct Unit {
   bool regular = false;   // a regular file, which a write may cut; devices and pipes are not cut
   bool scratch = false;
 
+  // The identity of the open file on disk, taken when it was opened: a file
+  // keeps it while open, and the look-up of a name compares it with every
+  // open unit.
+  bool idKnown = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+
   // A sequential write replaces whatever follows it: the first write after
   // the open, a rewind or a read cuts the file at the current position.
   bool cutOnWrite = true;
@@ -200,12 +207,8 @@ ssize_t readMore(Unit& u) {
   }
 }
 
-// The characters of a record of chunk bytes that a reader sees: at most len,
-// without the CR of a CR LF unless the cut has removed it already.
 std::size_t visible(const char* start, std::size_t chunk, std::size_t len) {
-  std::size_t keep = std::min(chunk, len);
-  if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
-  return keep;
+  return detail::visibleLen(start, chunk, len);
 }
 
 // The rest of a record longer than the read buffer: its first len bytes are
@@ -319,6 +322,9 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   u.readable = true;
   u.writable = writable;
   u.regular = S_ISREG(st.st_mode);
+  u.idKnown = true;
+  u.dev = st.st_dev;
+  u.ino = st.st_ino;
   return 0;
 }
 
@@ -387,8 +393,14 @@ int inquireName(std::string_view name, NameInquiry& out) {
   }
   out.exists = true;
   for (auto& [lfn, u] : table().all()) {
-    struct stat ust;
-    if (::fstat(u.fd, &ust) == 0 && ust.st_dev == st.st_dev && ust.st_ino == st.st_ino) {
+    if (!u.idKnown) {
+      struct stat ust;
+      if (::fstat(u.fd, &ust) != 0) continue;
+      u.dev = ust.st_dev;
+      u.ino = ust.st_ino;
+      u.idKnown = !u.standard;  // fd 0 and 1 are asked afresh each time
+    }
+    if (u.dev == st.st_dev && u.ino == st.st_ino) {
       out.open = true;
       out.lfn = lfn;
       break;
@@ -420,6 +432,21 @@ RecStatus readLine(int lfn, std::size_t len, Line& line) {
     }
   }
   return readLineSlow(*u, len, line);
+}
+
+RecStatus LineSource::refill(std::size_t len, Line& out) {
+  const RecStatus st = readLine(lfn_, len, out);
+  Unit* u = table().find(lfn_);
+  if (st == RecStatus::ok && u && u->rbuf && !u->atEnd) {
+    base_ = u->rbuf.get();
+    cur_ = base_ + u->rpos;
+    end_ = base_ + u->rend;
+    rpos_ = &u->rpos;
+    rend_ = &u->rend;
+  } else {
+    base_ = cur_ = end_ = nullptr;
+  }
+  return st;
 }
 
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {

@@ -4,6 +4,8 @@
 // closed and when the process ends, never per record.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,55 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len);
 // columns past its end read as blanks). The view lives in the unit's read
 // buffer and stays valid until the next operation on the unit.
 RecStatus readLine(int lfn, std::size_t len, Line& line);
+
+namespace detail {
+// The characters of a record of chunk bytes that a reader sees: at most len,
+// without the CR of a CR LF unless the cut has removed it already.
+inline std::size_t visibleLen(const char* start, std::size_t chunk, std::size_t len) {
+  std::size_t keep = chunk < len ? chunk : len;
+  if (chunk <= len && chunk > 0 && start[chunk - 1] == '\r') --keep;
+  return keep;
+}
+}  // namespace detail
+
+// The lines of one unit, handed out exactly as readLine hands them out, for
+// a scan that reads a whole file line by line: a line that lies complete in
+// the unit's read buffer is split off right here, without a look-up of the
+// unit per line; anything else (the end of the buffer, the end of the file,
+// a long line, an error) goes through readLine. The unit must stay open
+// while the source is used; other reads of it in between are noticed and
+// the source goes back through readLine.
+class LineSource {
+ public:
+  explicit LineSource(int lfn) : lfn_(lfn) {}
+
+  RecStatus next(std::size_t len, Line& out) {
+    // The window is still the unit's own unread part, unless another read
+    // of the unit has moved on since.
+    if (cur_ != end_ && base_ + *rpos_ == cur_ && base_ + *rend_ == end_) {
+      const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
+      if (const void* nl = std::memchr(cur_, '\n', avail)) {
+        const char* e = static_cast<const char*>(nl);
+        const auto chunk = static_cast<std::size_t>(e - cur_);
+        out = Line(cur_, detail::visibleLen(cur_, chunk, len));
+        cur_ = e + 1;
+        *rpos_ = static_cast<std::size_t>(cur_ - base_);
+        return RecStatus::ok;
+      }
+    }
+    return refill(len, out);
+  }
+
+ private:
+  RecStatus refill(std::size_t len, Line& out);
+
+  int lfn_;
+  const char* base_ = nullptr;  // the unit's read buffer
+  const char* cur_ = nullptr;   // its unread bytes [cur_, end_)
+  const char* end_ = nullptr;
+  std::size_t* rpos_ = nullptr;  // the unit's own marks, kept in step
+  const std::size_t* rend_ = nullptr;
+};
 
 // Writes one record. Returns 0 or errno.
 int writeRecord(int lfn, std::string_view rec);

@@ -98,13 +98,63 @@ TEST(QuickRead, IntegerFieldsAgreeWithTheGeneralConversion) {
       "9223372036854775807",
       "9223372036854775808",
       "99999999999999999999",
+      // bytes next to the digits and blanks, a sign in every place, short
+      // fields with every column used
+      "/",
+      ":",
+      "1:",
+      " /5",
+      "\x1f",
+      "\xb0",
+      "\x80"
+      "1",
+      "\xa0"
+      "5",
+      "0",
+      "9",
+      "99999999",
+      "-9999999",
+      "+0000000",
+      "       -",
+      "-       ",
+      "1      ",
+      "      1-",
+      " 1 ",
+      "12345678",
+      "123456789",
+      "+12345678",
+      // two columns, the common width of counts
+      " 7",
+      "07",
+      "7 ",
+      "  ",
+      "9:",
+      ":9",
+      "/9",
+      " /",
+      "\t7",
+      "\xb0"
+      "7",
+      "7\xb9",
   };
   for (const char* f : adversarial) expectSameI(f);
+  for (std::string_view f : {std::string_view("\0", 1), std::string_view("1\0", 2),
+                             std::string_view(" \0"
+                                              "5",
+                                              3)}) {
+    expectSameI(f);
+  }
 
   std::mt19937_64 g(11);
   for (int k = 0; k < 20000; ++k) {
     expectSameI(randomText(g, " 0123456789+-.*Ee\rx", 22));
     expectSameI(randomNumber(g, g() % 12));
+    // Short fields near the plain ones: mostly blanks, digits and signs.
+    std::string shortField = randomText(g, "   0123456789+-", 9);
+    if (!shortField.empty() && g() % 8 == 0) {
+      shortField[g() % shortField.size()] = static_cast<char>(g() % 256);
+    }
+    expectSameI(shortField);
   }
 }
 
@@ -159,7 +209,7 @@ TEST(QuickRead, RealFieldsAgreeWithTheGeneralConversion) {
 // The differential tests above prove nothing if the quick path never
 // answers: the plain fields of the files read most must be its own.
 TEST(QuickRead, PlainFieldsTakeTheQuickPath) {
-  const char* ints[] = {"  1234", " 5", "12", "-5", "  0", "", "   "};
+  const char* ints[] = {"  1234", " 5", "12", "-5", "  0", "", "   ", "12345678", "  -1234567"};
   for (const char* f : ints) {
     long long v = 0;
     EXPECT_TRUE(quickReadI(f, v)) << "[" << f << "]";

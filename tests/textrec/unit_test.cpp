@@ -410,22 +410,30 @@ namespace {
 // split at LF, a CR before the LF dropped, cut to the length. Lines cross
 // the ends of the read buffer, outgrow it, end in CR LF or not at all, and
 // views and padded copies are asked for in turns.
+// Lines that cross the ends of the read buffer, outgrow it, end in CR LF, in
+// a lone CR or not at all, and now and then are empty.
+std::string randomLines(std::mt19937_64& g) {
+  std::string bytes;
+  const int nLines = 1 + static_cast<int>(g() % 400);
+  for (int k = 0; k < nLines; ++k) {
+    std::size_t n = g() % 120;
+    if (g() % 50 == 0) n = 65536 - 3 + g() % 8;   // about the buffer's size
+    if (g() % 200 == 0) n = 140000 + g() % 1000;  // more than two buffers
+    if (g() % 40 == 0) n = 0;
+    std::string line(n, ' ');
+    for (char& c : line) c = static_cast<char>('a' + g() % 26);
+    if (!line.empty() && g() % 5 == 0) line.back() = '\r';
+    bytes += line;
+    if (k + 1 < nLines || g() % 2 == 0) bytes += g() % 3 == 0 ? "\r\n" : "\n";
+  }
+  return bytes;
+}
+
 TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
   std::mt19937_64 g(15);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
-    std::string bytes;
-    const int nLines = 1 + static_cast<int>(g() % 400);
-    for (int k = 0; k < nLines; ++k) {
-      std::size_t n = g() % 120;
-      if (g() % 50 == 0) n = 65536 - 3 + g() % 8;   // about the buffer's size
-      if (g() % 200 == 0) n = 140000 + g() % 1000;  // more than two buffers
-      std::string line(n, ' ');
-      for (char& c : line) c = static_cast<char>('a' + g() % 26);
-      if (!line.empty() && g() % 5 == 0) line.back() = '\r';
-      bytes += line;
-      if (k + 1 < nLines || g() % 2 == 0) bytes += g() % 3 == 0 ? "\r\n" : "\n";
-    }
+    const std::string bytes = randomLines(g);
     const std::size_t len = g() % 2 == 0 ? 80 : 255;
     std::vector<std::string> want;
     for (std::size_t b = 0; b < bytes.size();) {
@@ -453,6 +461,37 @@ TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
     textrec::Line view;
     EXPECT_EQ(textrec::readLine(lfn, len, view), RecStatus::eof);
     EXPECT_EQ(textrec::closeUnit(lfn), 0);
+  }
+}
+
+// A line source hands out what readLine hands out, line for line: the same
+// file is read through a source on one unit and through readLine on another.
+// Reads of the source's own unit through readLine come in between now and
+// then; the source must notice them and go on after the line they took.
+TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
+  std::mt19937_64 g(16);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    put(path("f"), round == 0 ? std::string() : randomLines(g));
+    const std::size_t len = g() % 2 == 0 ? 80 : 1 + g() % 255;
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(textrec::openUnit(otherLfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    textrec::LineSource source(lfn);
+    for (int k = 0;; ++k) {
+      textrec::Line want;
+      const RecStatus wantSt = textrec::readLine(otherLfn, len, want);
+      const std::string wanted(want.view());
+      textrec::Line got;
+      const RecStatus gotSt =
+          g() % 16 == 0 ? textrec::readLine(lfn, len, got) : source.next(len, got);
+      ASSERT_EQ(gotSt, wantSt) << k;
+      if (wantSt != RecStatus::ok) break;
+      EXPECT_EQ(got.view(), wanted) << k;
+    }
+    textrec::Line after;
+    EXPECT_EQ(source.next(len, after), RecStatus::eof);
+    EXPECT_EQ(textrec::closeUnit(lfn), 0);
+    EXPECT_EQ(textrec::closeUnit(otherLfn), 0);
   }
 }
 
