@@ -62,6 +62,34 @@ fs::path currentDir() {
   return ec ? fs::path() : cwd;
 }
 
+// The identities of the files that the run reads, kept from one check of an
+// output to the next: a campaign lists a thousand inputs and several outputs
+// are checked against each. Only the identity of a file that exists is kept,
+// since a file does not change its identity while the run reads it; a name
+// of which nothing exists is identified again at every check. Each input is
+// identified when the check reaches it, in the same order as without the
+// cache. A different list of names or working folder starts afresh.
+class InputIdentities {
+ public:
+  const FileIdentity& get(const std::vector<std::string>& names, std::size_t i,
+                          const fs::path& cwd) {
+    if (cwd != cwd_ || names != names_) {
+      cwd_ = cwd;
+      names_ = names;
+      ids_.assign(names.size(), FileIdentity{});
+    }
+    if (!ids_[i].exists) ids_[i] = identify(names[i], cwd);
+    return ids_[i];
+  }
+
+ private:
+  fs::path cwd_;
+  std::vector<std::string> names_;
+  std::vector<FileIdentity> ids_;
+};
+
+InputIdentities inputIdentities;
+
 // The values of a keyword without the "not found" message of READKEYS.
 std::vector<std::string> quietValues(std::string_view keyWord) {
   std::vector<std::string> keyValue;
@@ -100,10 +128,12 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
   // The output is identified once; a campaign lists a thousand inputs.
   const fs::path cwd = currentDir();
   const FileIdentity output = identify(filNam, cwd);
-  for (const std::string& input : readFileNames()) {
+  const std::vector<std::string> inputs = readFileNames();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
     if (textrec::isBlank(input)) continue;
     if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(input)) &&
-        !sameIdentity(output, identify(input, cwd))) {
+        !sameIdentity(output, inputIdentities.get(inputs, i, cwd))) {
       continue;
     }
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
