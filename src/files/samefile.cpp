@@ -62,6 +62,60 @@ fs::path currentDir() {
   return ec ? fs::path() : cwd;
 }
 
+// The identities of the files that the run reads, kept from one check of an
+// output to the next: a campaign lists a thousand inputs and several outputs
+// are checked against each. Only the identity of a file that exists is kept,
+// since a file does not change its identity while the run reads it; a name
+// of which nothing exists is identified again at every check. Each input is
+// identified when the check reaches it, in the same order as without the
+// cache. A different list of names or working folder starts afresh.
+class InputIdentities {
+ public:
+  // Once per check, before its first get().
+  void bind(const std::vector<std::string>& names, const fs::path& cwd) {
+    if (cwd == cwd_ && sameNames(names)) return;
+    cwd_ = cwd;
+    names_.clear();
+    for (const std::string& n : names) names_.emplace_back(textrec::trimmed(n));
+    ids_.assign(names.size(), Kept{});
+  }
+
+  // Input i of the names given to bind().
+  FileIdentity get(const std::vector<std::string>& names, std::size_t i, const fs::path& cwd) {
+    Kept& k = ids_[i];
+    if (k.exists) return {.path = fs::path(k.path), .exists = true, .dev = k.dev, .ino = k.ino};
+    FileIdentity id = identify(names[i], cwd);
+    if (id.exists) k = {.path = id.path.native(), .exists = true, .dev = id.dev, .ino = id.ino};
+    return id;
+  }
+
+ private:
+  // The names are kept without their trailing blanks, which do not change
+  // what a name identifies, so that a thousand padded names cost little.
+  bool sameNames(const std::vector<std::string>& names) const {
+    if (names.size() != names_.size()) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (textrec::trimmed(names[i]) != names_[i]) return false;
+    }
+    return true;
+  }
+
+  // A path object holds its parsed parts besides its text; the text alone
+  // is kept, and a thousand of them cost little.
+  struct Kept {
+    std::string path;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+
+  fs::path cwd_;
+  std::vector<std::string> names_;
+  std::vector<Kept> ids_;
+};
+
+InputIdentities inputIdentities;
+
 // The values of a keyword without the "not found" message of READKEYS.
 std::vector<std::string> quietValues(std::string_view keyWord) {
   std::vector<std::string> keyValue;
@@ -100,10 +154,13 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
   // The output is identified once; a campaign lists a thousand inputs.
   const fs::path cwd = currentDir();
   const FileIdentity output = identify(filNam, cwd);
-  for (const std::string& input : readFileNames()) {
+  const std::vector<std::string> inputs = readFileNames();
+  inputIdentities.bind(inputs, cwd);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
     if (textrec::isBlank(input)) continue;
     if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(input)) &&
-        !sameIdentity(output, identify(input, cwd))) {
+        !sameIdentity(output, inputIdentities.get(inputs, i, cwd))) {
       continue;
     }
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",

@@ -1,6 +1,7 @@
 #include "scanner/reader.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "files/limits.h"
@@ -169,11 +170,29 @@ class FileScan {
   }
 
   void epochLine() {
+    static const textrec::ReadPlan layout("(I6,14X,A16,I2,1X,I2)");
     Station& s = pendingStation();
     if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
     int nBad = 0;
     int nObs = 0;
-    static const textrec::ReadPlan layout("(I6,14X,A16,I2,1X,I2)");
+    // Nearly every epoch line continues the last entry: its name is compared
+    // where it stands in the line and only its counts are converted. The
+    // slot is left as reading the whole line would leave it.
+    if (nSta >= 1 && layout.direct() && sta(nSta).staNam.size() == 16 &&
+        line_.colsEq(21, sta(nSta).staNam)) {
+      if (layout.readAt(line_, 0, s.nEpo) != RecStatus::ok ||
+          layout.readAt(line_, 2, nBad) != RecStatus::ok ||
+          layout.readAt(line_, 3, nObs) != RecStatus::ok) {
+        lineError();
+      }
+      std::memcpy(s.staNam.data(), sta(nSta).staNam.data(), 16);
+      if (!line_.colsEq(67, "+-")) nBad = nObs;
+      sumBad += nBad;
+      sumObs += nObs;
+      shareDue_ = true;
+      sta(nSta).nEpo = s.nEpo;
+      return;
+    }
     if (layout.read(line_, s.nEpo, s.staNam, nBad, nObs) != RecStatus::ok) lineError();
     // An epoch without a solution: all its observations count as bad.
     if (!line_.colsEq(67, "+-")) nBad = nObs;

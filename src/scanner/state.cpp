@@ -65,18 +65,12 @@ std::size_t badTimPos(int k, int e, int w) {
 
 namespace detail {
 std::array<Station, MAXSTA + 1> stations;
+Station beyond;
 
 void badSlot(int i) {
   throw std::out_of_range("station table: no slot " + std::to_string(i));
 }
 }  // namespace detail
-
-Station& pendingStation() {
-  static Station beyond;
-  if (nSta < MAXSTA) return sta(nSta + 1);
-  beyond = Station{};
-  return beyond;
-}
 
 void indexStation() {
   staIndex[sta(nSta).staNam].push_back(nSta);

@@ -66,6 +66,8 @@ struct Station {
 
 namespace detail {
 extern std::array<Station, MAXSTA + 1> stations;
+// The slot that pendingStation() hands out while the table is full.
+extern Station beyond;
 [[noreturn]] void badSlot(int i);
 }  // namespace detail
 
@@ -81,8 +83,12 @@ extern int nSta;
 // The slot after the last entry, into which an epoch line is read before it
 // is known whether the line starts an entry or merges into the last one; a
 // slot outside the table while the table is full, so that a line that merges
-// needs no room.
-Station& pendingStation();
+// needs no room. Inline: every epoch line asks for it.
+inline Station& pendingStation() {
+  if (nSta < MAXSTA) return sta(nSta + 1);
+  detail::beyond = Station{};
+  return detail::beyond;
+}
 
 // Makes slot nSta (just created and kept) known to the look-ups.
 void indexStation();

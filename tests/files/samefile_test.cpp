@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ TEST_F(SameFileTest, OutputNamingAnInputEndsTheRun) {
         "                FILE   : " + std::string(textrec::trimmed(textrec::stripped(r.name))), ""};
     EXPECT_EQ(err, want) << r.name;
     inpkey::inpKey.status = 2;  // the ended run moved it on
+  }
+}
+
+// The inputs are identified once for many checks; a later check still sees
+// a file that has appeared under an input's name and a list that has grown.
+TEST_F(SameFileTest, LaterChecksSeeTheInputsAsTheyAreThen) {
+  setKeys({{"CLKINP", {"later.txt"}}, {"FILLST", {"b.txt"}}});
+  files::readKeywords = {{.keyWord = "CLKINP", .width = 32}};
+  struct Step {
+    std::function<void()> before;
+    std::string output;
+    bool stops;
+  };
+  const Step steps[] = {
+      {[] {}, "hard.txt", false},  // later.txt does not exist yet
+      {[] { fs::create_hard_link("a.txt", "later.txt"); }, "hard.txt", true},
+      {[] {}, "b.txt", false},  // not listed yet
+      {[] { files::readKeywords.push_back({.keyWord = "FILLST", .width = 32, .allValues = true}); },
+       "b.txt", true},
+      {[] {}, "link.txt", true},  // later.txt, as before
+  };
+  for (const Step& st : steps) {
+    st.before();
+    recapture();
+    const auto ended = endStatus([&] { files::CKOUTFIL(" *** SR OPNSYS: ", "SYSOUT", st.output); });
+    EXPECT_EQ(ended.has_value(), st.stops) << st.output;
+    EXPECT_EQ(errLines().empty(), !st.stops) << st.output;
+    inpkey::inpKey.status = 2;  // an ended run moved it on
   }
 }
 

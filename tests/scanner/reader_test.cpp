@@ -43,6 +43,16 @@ TEST_F(ReaderTest, EpochLinesOfOneStationMergeIntoOneEntry) {
   EXPECT_EQ(sta(1).nEpo, 7);
 }
 
+// A line cut short after the slash continues the entry; its missing count of
+// observations and the missing solution mark read as blanks.
+TEST_F(ReaderTest, ShortEpochLineContinuesTheEntryWithBlankCounts) {
+  scan({epochHeader(), epochLine(1, "ABCD", 2, 8, true),
+        epochLine(5, "ABCD", 1, 8, true).substr(0, 39)});
+  ASSERT_EQ(nSta, 1);
+  EXPECT_EQ(sta(1).nEpo, 5);
+  EXPECT_DOUBLE_EQ(sta(1).badObs, 25.0);
+}
+
 TEST_F(ReaderTest, EpochLinesOfAnotherStationStartNewEntries) {
   scan({epochHeader(), epochLine(1, "A", 1, 4, true), epochLine(1, "B", 2, 4, true),
         epochLine(2, "A", 3, 4, true)});
@@ -198,6 +208,14 @@ TEST_F(ReaderTest, UnreadableValuesEndTheRunNamingFileAndLine) {
       {"bad observations", {stationLine("A", "A.CZH"), badObsLine("12,xx")}, 2},
       {"rms", {stationLine("A", "A.CZH"), rmsLine("abc")}, 2},
       {"epoch counts", {epochHeader(), epochLine(1, "A", 1, 8, true).replace(39, 2, "xy")}, 2},
+      {"counts of a line that continues the entry",
+       {epochHeader(), epochLine(1, "A", 1, 8, true),
+        epochLine(2, "A", 1, 8, true).replace(36, 2, " x")},
+       3},
+      {"epoch number of a line that continues the entry",
+       {epochHeader(), epochLine(1, "A", 1, 8, true),
+        epochLine(2, "A", 1, 8, true).replace(0, 6, "  2x  ")},
+       3},
       {"statistics", cat(epochHeader(), epochLine(1, "A", 1, 8, true), statLines("0.1", "", "1")),
        4},
       {"few observations", {epochHeader(), fewLine("many")}, 2},
