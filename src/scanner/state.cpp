@@ -76,13 +76,6 @@ void indexStation() {
   staIndex[sta(nSta).staNam].push_back(nSta);
 }
 
-void unindexLastStation() {
-  auto it = staIndex.find(sta(nSta).staNam);
-  if (it == staIndex.end() || it->second.empty() || it->second.back() != nSta) return;
-  it->second.pop_back();
-  if (it->second.empty()) staIndex.erase(it);
-}
-
 namespace {
 
 // The index key of a name: its first 16 characters, blank-padded. A name of

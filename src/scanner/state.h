@@ -92,8 +92,6 @@ inline Station& pendingStation() {
 
 // Makes slot nSta (just created and kept) known to the look-ups.
 void indexStation();
-// Forgets slot nSta before it is dropped again.
-void unindexLastStation();
 // First entry in 1..nSta whose staNam equals name (16 characters), 0 if none.
 int findStation(std::string_view name);
 // First entry in 1..nSta with rmsMin not 0.0 whose staNam equals name, 0 if none.
