@@ -137,7 +137,6 @@ void EXIT_PGM(int irc) {
   constexpr std::string_view head = " *** SR EXIT_PGM: ";
   if (CKWRITE(head)) irc = 2;
   CPUFINAL(irc);
-  if (CKWRITE(head)) irc = 2;
 
   for (int lfn = 10; lfn <= auxLfn; ++lfn) {
     if (!textrec::unitOpen(lfn)) continue;
@@ -147,7 +146,7 @@ void EXIT_PGM(int irc) {
       textrec::listWrite(6, " *** SR EXIT_PGM: Cannot close LFN", lfn);
     }
   }
-  // Failures at the closes, and the console's last lines.
+  // Failures of the end lines and at the closes, and the console's last lines.
   if (CKWRITE(head)) irc = 2;
 
   const int exitStatus = irc == 0 || irc == 1 ? 0 : 1;

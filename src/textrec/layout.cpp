@@ -193,9 +193,7 @@ RecStatus runPlan(std::string_view rec, const Layout& l, std::span<const Tgt> tg
       const std::string_view f = field(rec, pos, static_cast<std::size_t>(d.w));
       pos += static_cast<std::size_t>(d.w);
       long long n = 0;
-      if (!detail::quickReadI(f, n) && detail::readI(f, n) != RecStatus::ok) {
-        return RecStatus::error;
-      }
+      if (detail::convertI(f, n) != RecStatus::ok) return RecStatus::error;
       *t.i = static_cast<int>(n);
       continue;
     }

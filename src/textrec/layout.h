@@ -101,9 +101,7 @@ class ReadPlan {
     if (s.desc.op == detail::Op::i && s.w <= 9) {  // any 9 columns fit an int
       const std::string_view f = field(rec, s);
       long long n = 0;
-      if (!detail::quickReadI(f, n) && detail::readI(f, n) != RecStatus::ok) {
-        return RecStatus::error;
-      }
+      if (detail::convertI(f, n) != RecStatus::ok) return RecStatus::error;
       v = static_cast<int>(n);
       return RecStatus::ok;
     }
