@@ -112,6 +112,7 @@ struct RunResult {
 struct RunSetup {
   std::string stdoutPath;
   const passwd* user = nullptr;
+  std::string program = PTSCAN_EXE;  // a copy that the user can reach, when it runs as one
 };
 
 // Runs the program in dir with the given arguments, standard input from
@@ -120,7 +121,7 @@ struct RunSetup {
 RunResult runProgram(const fs::path& dir, const std::vector<std::string>& args,
                      const fs::path& outFile, const fs::path& errFile, const RunSetup& setup = {}) {
   std::vector<std::string> argvStore;
-  argvStore.push_back(PTSCAN_EXE);
+  argvStore.push_back(setup.program);
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argvStore) argv.push_back(s.data());
@@ -207,11 +208,18 @@ TEST_P(E2E, Run) {
     // brings along stays the harness's own.
     fs::permissions(tmp_, fs::perms::all);
     fs::permissions(work_, fs::perms::all);
+    // The build folder may lie below one that only its owner may enter (a
+    // checkout in a mktemp folder): the user runs a copy of the program.
+    setup.program = (tmp_ / "ptscan").string();
+    fs::copy_file(PTSCAN_EXE, setup.program);
+    fs::permissions(setup.program, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
   }
 
   const RunResult r =
       runProgram(work_, splitArgs(argLine), tmp_ / "stdout", tmp_ / "stderr", setup);
-  ASSERT_NE(r.exitStatus, 127) << "the program could not be started: " << PTSCAN_EXE;
+  ASSERT_NE(r.exitStatus, 127) << "the program could not be started: " << setup.program;
 
   const fs::path exp = dir / "expected";
   if (update) {
