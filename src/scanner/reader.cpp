@@ -7,6 +7,7 @@
 #include "files/limits.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "scanner/epochline.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -51,6 +52,14 @@ class FileScan {
     bool epochSec = false;
     for (int iLin = 0; iLin < MAXLIN; ++iLin) {
       if (!next()) return;
+
+      // Nearly every line of a kinematic solution continues the entry
+      // before it and matches no other rule below.
+      EpochCounts counts;
+      if (epochSec && nSta >= 1 && quickEpochLine(line_, sta(nSta).staNam, counts)) {
+        mergeEpoch(counts);
+        continue;
+      }
 
       // A first cheap test: every text that marks a line starts in column 2
       // (" SR " in column 1 has its S there too), so that column alone rules
@@ -170,42 +179,24 @@ class FileScan {
   }
 
   void epochLine() {
-    static const textrec::ReadPlan layout("(I6,14X,A16,I2,1X,I2)");
+    static const textrec::ReadPlan layout(epochLayout);
     Station& s = pendingStation();
     if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
-    int nBad = 0;
-    int nObs = 0;
-    // Nearly every epoch line continues the last entry: its name is compared
-    // where it stands in the line and only its counts are converted. The
-    // slot is left as reading the whole line would leave it.
-    if (nSta >= 1 && layout.direct() && sta(nSta).staNam.size() == 16 &&
-        line_.colsEq(21, sta(nSta).staNam)) {
-      if (layout.readAt(line_, 0, s.nEpo) != RecStatus::ok ||
-          layout.readAt(line_, 2, nBad) != RecStatus::ok ||
-          layout.readAt(line_, 3, nObs) != RecStatus::ok) {
-        lineError();
-      }
-      std::memcpy(s.staNam.data(), sta(nSta).staNam.data(), 16);
-      if (!line_.colsEq(67, "+-")) nBad = nObs;
-      sumBad += nBad;
-      sumObs += nObs;
-      shareDue_ = true;
-      sta(nSta).nEpo = s.nEpo;
-      return;
+    EpochCounts counts;
+    if (layout.read(line_, counts.nEpo, s.staNam, counts.nBad, counts.nObs) != RecStatus::ok) {
+      lineError();
     }
-    if (layout.read(line_, s.nEpo, s.staNam, nBad, nObs) != RecStatus::ok) lineError();
-    // An epoch without a solution: all its observations count as bad.
-    if (!line_.colsEq(67, "+-")) nBad = nObs;
+    counts.solved = line_.colsEq(67, "+-");
 
     // A line of the same station merges into its entry and never counts
     // against the limit of the table: only an entry that is kept does.
     if (nSta >= 1 && textrec::eqPadded(s.staNam, sta(nSta).staNam)) {
-      sumBad += nBad;
-      sumObs += nObs;
-      shareDue_ = true;
-      sta(nSta).nEpo = s.nEpo;
+      mergeEpoch(counts);
       return;
     }
+    // An epoch without a solution: all its observations count as bad.
+    const int nBad = counts.solved ? counts.nBad : counts.nObs;
+    s.nEpo = counts.nEpo;
     settleShare();
     ++nSta;
     // DIMTST reports a count beyond the maximum and nothing else, so only
@@ -215,9 +206,24 @@ class FileScan {
       files::DIMTST(1, 2, 1, "PTSCAN", "MAXSTA", "NUMBER OF STATIONS", " ", nSta, MAXSTA, irc);
     }
     sumBad = nBad;
-    sumObs = nObs;
+    sumObs = counts.nObs;
     s.badObs = badShare(sumBad, sumObs);
     indexStation();
+  }
+
+  // An epoch line of the last entry's station. The slot after the entry is
+  // left as reading the whole line into it leaves it.
+  void mergeEpoch(const EpochCounts& counts) {
+    Station& s = pendingStation();
+    Station& last = sta(nSta);
+    if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
+    std::memcpy(s.staNam.data(), last.staNam.data(), 16);
+    s.nEpo = counts.nEpo;
+    // An epoch without a solution: all its observations count as bad.
+    sumBad += counts.solved ? counts.nBad : counts.nObs;
+    sumObs += counts.nObs;
+    shareDue_ = true;
+    last.nEpo = counts.nEpo;
   }
 
   // The value is read into the station's own field: a field that ends the

@@ -74,18 +74,6 @@ class ReadPlan {
     return st;
   }
 
-  // Whether every target has fixed columns, so that readAt() applies.
-  bool direct() const { return direct_; }
-
-  // Target k (counted from 0) alone, converted as read() converts it, for a
-  // caller that needs only some of the targets of a record. Only for a
-  // direct() plan; any other asks read() for all its targets.
-  template <class T>
-  RecStatus readAt(const Line& rec, std::size_t k, T& t) const {
-    if (!direct_ || k >= steps_.size()) return RecStatus::error;
-    return readOne(rec.view(), steps_[k], t);
-  }
-
  private:
   struct Step {
     std::size_t col = 0;  // first column, counted from 0

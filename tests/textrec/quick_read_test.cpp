@@ -339,67 +339,6 @@ TEST(ReadPlan, AgreesWithTheLayoutWalkOverRandomRecords) {
   }
 }
 
-// A target read alone converts as the whole record read converts it: up to
-// the first target that does not read, each gives the value of the layout
-// walk, and the record reads as a whole exactly when every target reads.
-TEST(ReadPlan, TargetReadAloneAgreesWithTheLayoutWalk) {
-  struct Shape {
-    const char* layout;
-    std::string sample;
-    std::size_t targets;
-    std::size_t textAt;  // the one text target (16 characters), or none
-  };
-  constexpr std::size_t none = 99;
-  const Shape shapes[] = {
-      {"(I6,14X,A16,I2,1X,I2)",
-       "  1234  10:17:00    A123 10123M004 1/ 8 4211123.45  1234567.89  +-   1.25", 4, 1},
-      {"(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", "13 12 09 16 05 07", 6, none},
-  };
-  std::mt19937_64 g(29);
-  for (const Shape& s : shapes) {
-    const ReadPlan plan(s.layout);
-    ASSERT_TRUE(plan.direct());
-    for (int n = 0; n < 3000; ++n) {
-      const std::string rec = n == 0 ? s.sample : mutate(g, s.sample);
-      SCOPED_TRACE(std::string(s.layout) + " [" + rec + "]");
-      std::vector<int> want(6, -1);
-      std::string wantText(16, '?');
-      std::vector<Tgt> tgts;
-      for (std::size_t k = 0; k < s.targets; ++k) {
-        if (k == s.textAt) {
-          tgts.emplace_back(wantText);
-        } else {
-          tgts.emplace_back(want[k]);
-        }
-      }
-      const RecStatus st = detail::getRecWalkV(rec, s.layout, tgts);
-      bool allRead = true;
-      for (std::size_t k = 0; k < tgts.size() && allRead; ++k) {
-        RecStatus one = RecStatus::ok;
-        if (k == s.textAt) {
-          std::string got(16, '?');
-          one = plan.readAt(Line(rec), k, got);
-          if (one == RecStatus::ok) {
-            EXPECT_EQ(got, wantText);
-          }
-        } else {
-          int got = -1;
-          one = plan.readAt(Line(rec), k, got);
-          if (one == RecStatus::ok) {
-            EXPECT_EQ(got, want[k]) << "target " << k;
-          }
-        }
-        allRead = one == RecStatus::ok;
-      }
-      EXPECT_EQ(allRead, st == RecStatus::ok);
-    }
-  }
-  int v = 7;
-  EXPECT_EQ(ReadPlan("(I6,14X,A16,I2,1X,I2)").readAt(Line(std::string("     1")), 4, v),
-            RecStatus::error);
-  EXPECT_EQ(v, 7);
-}
-
 // A record handed out as a view ends where its line ends; the columns after
 // it read as blanks, as in the padded copy.
 TEST(ReadPlan, ShortRecordReadsAsItsPaddedCopy) {
