@@ -39,6 +39,16 @@ inline bool plainDigits(const char* p, std::size_t w, int& out) {
   out = v;
   return true;
 }
+
+// Two columns, as the counts are written: a digit after a blank or a digit,
+// told apart without a branch, since the two come mixed.
+inline bool twoDigits(const char* p, int& out) {
+  const unsigned d0 = static_cast<unsigned char>(p[0]) - static_cast<unsigned>('0');
+  const unsigned d1 = static_cast<unsigned char>(p[1]) - static_cast<unsigned>('0');
+  const bool tens = d0 <= 9;
+  out = static_cast<int>(d1 + (tens ? d0 * 10 : 0));
+  return d1 <= 9 && (tens || p[0] == ' ');
+}
 }  // namespace detail
 
 // True when the line is an epoch line (a slash in column 39) of the station
@@ -52,8 +62,8 @@ inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName,
   if (line.n < 41 || line.p[38] != '/' || lastName.size() != 16) return false;
   const char* p = line.p;
   if (std::memcmp(p + 20, lastName.data(), 16) != 0) return false;
-  if (!detail::plainDigits(p, 6, out.nEpo) || !detail::plainDigits(p + 36, 2, out.nBad) ||
-      !detail::plainDigits(p + 39, 2, out.nObs)) {
+  if (!detail::plainDigits(p, 6, out.nEpo) || !detail::twoDigits(p + 36, out.nBad) ||
+      !detail::twoDigits(p + 39, out.nObs)) {
     return false;
   }
   out.solved = line.n >= 68 && p[66] == '+' && p[67] == '-';

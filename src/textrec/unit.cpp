@@ -55,6 +55,9 @@ struct Unit {
   std::size_t rpos = 0;
   std::size_t rend = 0;
   bool atEnd = false;
+  // Counts the reads into rbuf, so that a line source can tell that the
+  // bytes it has split into lines are still where it left them.
+  std::uint64_t fills = 0;
   std::string spill;
 
   std::string wbuf;
@@ -192,6 +195,7 @@ int dropReadAhead(Unit& u) {
   }
   u.rpos = u.rend = 0;
   u.atEnd = false;
+  ++u.fills;
   return rc;
 }
 
@@ -199,6 +203,7 @@ int dropReadAhead(Unit& u) {
 // bytes or -1 with errno set.
 ssize_t readMore(Unit& u) {
   if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
+  ++u.fills;
   for (;;) {
     ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, bufSize - u.rend);
     if (k < 0 && errno == EINTR) continue;
@@ -369,6 +374,7 @@ int rewindUnit(int lfn) {
   int rc = table().flush(lfn, *u);
   u->rpos = u->rend = 0;
   u->atEnd = false;
+  ++u->fills;
   if (::lseek(u->fd, 0, SEEK_SET) < 0 && rc == 0) rc = errno;
   if (!u->standard) u->cutOnWrite = true;
   return rc;
@@ -442,9 +448,13 @@ RecStatus LineSource::refill(std::size_t len, Line& out) {
     cur_ = base_ + u->rpos;
     end_ = base_ + u->rend;
     rpos_ = &u->rpos;
-    rend_ = &u->rend;
+    fills_ = &u->fills;
+    fillsSeen_ = u->fills;
+    blk_ = cur_;
+    mask_ = detail::newlineMask(blk_, std::min(detail::newlineBlock, u->rend - u->rpos));
   } else {
-    base_ = cur_ = end_ = nullptr;
+    base_ = cur_ = end_ = blk_ = nullptr;
+    mask_ = 0;
   }
   return st;
 }

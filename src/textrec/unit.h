@@ -4,13 +4,17 @@
 // closed and when the process ends, never per record.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "textrec/line.h"
+#include "textrec/newlines.h"
 #include "textrec/values.h"
 
 namespace textrec {
@@ -84,16 +88,23 @@ class LineSource {
 
   RecStatus next(std::size_t len, Line& out) {
     // The window is still the unit's own unread part, unless another read
-    // of the unit has moved on since.
-    if (cur_ != end_ && base_ + *rpos_ == cur_ && base_ + *rend_ == end_) {
-      const std::size_t avail = static_cast<std::size_t>(end_ - cur_);
-      if (const void* nl = std::memchr(cur_, '\n', avail)) {
-        const char* e = static_cast<const char*>(nl);
-        const auto chunk = static_cast<std::size_t>(e - cur_);
-        out = Line(cur_, detail::visibleLen(cur_, chunk, len));
-        cur_ = e + 1;
-        *rpos_ = static_cast<std::size_t>(cur_ - base_);
-        return RecStatus::ok;
+    // of the unit has moved on or refilled the buffer since.
+    if (cur_ != end_ && *fills_ == fillsSeen_ && base_ + *rpos_ == cur_) {
+      for (;;) {
+        if (mask_ != 0) {
+          const char* e = blk_ + std::countr_zero(mask_);
+          mask_ &= mask_ - 1;
+          const auto chunk = static_cast<std::size_t>(e - cur_);
+          out = Line(cur_, detail::visibleLen(cur_, chunk, len));
+          cur_ = e + 1;
+          *rpos_ = static_cast<std::size_t>(cur_ - base_);
+          return RecStatus::ok;
+        }
+        // No line end in the rest of the window: the line goes on past it.
+        if (static_cast<std::size_t>(end_ - blk_) <= detail::newlineBlock) break;
+        blk_ += detail::newlineBlock;
+        mask_ = detail::newlineMask(
+            blk_, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk_)));
       }
     }
     return refill(len, out);
@@ -106,8 +117,11 @@ class LineSource {
   const char* base_ = nullptr;  // the unit's read buffer
   const char* cur_ = nullptr;   // its unread bytes [cur_, end_)
   const char* end_ = nullptr;
+  const char* blk_ = nullptr;    // the block of the window that mask_ covers
+  std::uint64_t mask_ = 0;       // the line ends in it not handed out yet
   std::size_t* rpos_ = nullptr;  // the unit's own marks, kept in step
-  const std::size_t* rend_ = nullptr;
+  const std::uint64_t* fills_ = nullptr;
+  std::uint64_t fillsSeen_ = 0;
 };
 
 // Writes one record. Returns 0 or errno.

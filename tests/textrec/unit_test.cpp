@@ -422,6 +422,12 @@ std::string randomLines(std::mt19937_64& g) {
     if (g() % 40 == 0) n = 0;
     std::string line(n, ' ');
     for (char& c : line) c = static_cast<char>('a' + g() % 26);
+    // Now and then bytes that differ from a line feed in one bit or are
+    // not characters at all.
+    while (!line.empty() && g() % 4 != 0) {
+      static constexpr char odd[] = {'\x8a', '\x0b', '\x08', '\x0e', '\x00', '\xff', '\t'};
+      line[g() % line.size()] = odd[g() % sizeof odd];
+    }
     if (!line.empty() && g() % 5 == 0) line.back() = '\r';
     bytes += line;
     if (k + 1 < nLines || g() % 2 == 0) bytes += g() % 3 == 0 ? "\r\n" : "\n";
@@ -492,6 +498,23 @@ TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
     EXPECT_EQ(source.next(len, after), RecStatus::eof);
     EXPECT_EQ(textrec::closeUnit(lfn), 0);
     EXPECT_EQ(textrec::closeUnit(otherLfn), 0);
+  }
+}
+
+// The block search for line ends marks exactly the line feeds, for blocks
+// of every length and bytes that are one bit off a line feed.
+TEST(NewlineMask, MarksExactlyTheLineFeeds) {
+  std::mt19937_64 g(17);
+  static constexpr char bytes[] = {'\n', '\x8a', '\x0b', '\x08', '\x00', '\xff', 'a', '\r', '\x0a'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string block(64, ' ');
+    for (char& c : block) c = bytes[g() % sizeof bytes];
+    const std::size_t n = static_cast<std::size_t>(round) % 65;
+    std::uint64_t want = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (block[k] == '\n') want |= std::uint64_t{1} << k;
+    }
+    EXPECT_EQ(textrec::detail::newlineMask(block.data(), n), want) << n;
   }
 }
 
