@@ -298,24 +298,41 @@ class FileScan {
     if (layout.read(line_, staName_, type_, satNr, window_, count) != RecStatus::ok) return;
     if (satNr == 0 || count == 0) return;
 
-    std::array<double, 2> epo{};
-    timeutil::STRTIM(2, window_, epo.data());
     const int s = SATBASE(satNr);
     const bool counted = count > 50 && type_ == "OUT";
+    const bool newEvent =
+        counted && (!havePrevEvent || prevEventSta != staName_ || prevEventSat != s);
+    // Every window must read as two dates; only a new event needs them as
+    // epochs.
+    std::array<double, 2> epo{};
+    if (newEvent) {
+      timeutil::STRTIM(2, window_, epo.data());
+    } else {
+      timeutil::checkEpochFields(2, window_);
+    }
 
     if (counted) {
-      const int i = findStation(staName_);
+      const int i = tableStation();
       if (i > 0) ++sta(i).nOut;
     }
     if (count > 50) copyLine();
     if (counted) {
-      if (!havePrevEvent || prevEventSta != staName_ || prevEventSat != s) {
-        enterSatEvent(s, staName_, epo[0], epo[1]);
-      }
+      if (newEvent) enterSatEvent(s, staName_, epo[0], epo[1]);
       havePrevEvent = true;
       prevEventSta = staName_;
       prevEventSat = s;
     }
+  }
+
+  // The entry of the station of the table line. The table lists a station's
+  // lines together and adds no entries, so the last answer is kept.
+  int tableStation() {
+    if (!tableNameKnown_ || tableName_ != staName_) {
+      tableName_ = staName_;
+      tableEntry_ = findStation(staName_);
+      tableNameKnown_ = true;
+    }
+    return tableEntry_;
   }
 
   // The share of bad observations of the entry that epoch lines are merged
@@ -339,6 +356,9 @@ class FileScan {
   std::string staName_;
   std::string type_;
   std::string window_;
+  bool tableNameKnown_ = false;
+  std::string tableName_;  // the station last looked up for the table
+  int tableEntry_ = 0;
 };
 
 }  // namespace

@@ -140,6 +140,9 @@ int StaNames::find(std::string_view name) const {
 
 void StaNames::append(std::string_view name) {
   const std::array<char, 16> key = nameKey(name);
+  // Room for a full list at once: a list that grows by doubling copies its
+  // names again and again. What is not written is not taken from memory.
+  if (text_.capacity() < MAXSTASAT * nameLen) text_.reserve(MAXSTASAT * nameLen);
   text_.append(key.data(), key.size());
   // Kept at most half full, so that a miss ends after a few probes.
   if (size() * 2 > slots_.size()) {

@@ -71,18 +71,32 @@ void CLOCKNOW(int values[8]) {
 }
 
 double CAL2MJD(int year, int month, double day) {
-  // In 64 bits, so that the shift of January and February and the month
-  // factor stay defined for every year and month an int can hold.
-  long long y = year;
-  long long m = month;
-  if (m <= 2) {
-    y = y - 1;
-    m = m + 12;
+  // The sum before the day is added depends on year and month alone, and a
+  // table of epochs repeats them line after line: the last one is kept. The
+  // result is the same sum, added in the same order.
+  struct MonthStart {
+    bool known = false;
+    int year = 0;
+    int month = 0;
+    double sum = 0.0;
+  };
+  static MonthStart last;
+  if (!last.known || last.year != year || last.month != month) {
+    // In 64 bits, so that the shift of January and February and the month
+    // factor stay defined for every year and month an int can hold.
+    long long y = year;
+    long long m = month;
+    if (m <= 2) {
+      y = y - 1;
+      m = m + 12;
+    }
+    const double yd = static_cast<double>(y);
+    last = {true, year, month,
+            365.25 * yd - MOD(365.25 * yd, 1.0) - 679006.0 +
+                AINT(30.6001 * static_cast<double>(m + 1)) + 2 - static_cast<double>(y / 100) +
+                static_cast<double>(y / 400)};
   }
-  const double yd = static_cast<double>(y);
-  return 365.25 * yd - MOD(365.25 * yd, 1.0) - 679006.0 +
-         AINT(30.6001 * static_cast<double>(m + 1)) + 2 - static_cast<double>(y / 100) +
-         static_cast<double>(y / 400) + day;
+  return last.sum + day;
 }
 
 void MJD2CAL(double mjd, int& year, int& month, double& day) {

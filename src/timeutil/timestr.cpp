@@ -78,8 +78,10 @@ bool quickEpochFields(std::string_view fields, std::array<int, 6>& out) {
 
 }  // namespace detail
 
-void STRTIM(int n, std::string_view text, double* epochs) {
-  if (n < 1) return;
+namespace {
+
+// A text too short for n epochs is reported and ends the run.
+void checkLength(int n, std::string_view text) {
   if (static_cast<long long>(text.size()) < 19LL * n - 2) {
     textrec::putRec(runprot::errLfn,
                     "(/,' *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)',/,16X,"
@@ -89,21 +91,41 @@ void STRTIM(int n, std::string_view text, double* epochs) {
                     static_cast<long long>(text.size()));
     runprot::EXITRC(2);
   }
+}
+
+// The fields of epoch i of text (year, month, day, hour, minute, second); a
+// field that is not a number is reported and ends the run.
+std::array<int, 6> epochFields(std::string_view text, int i) {
+  std::array<int, 6> f{};
+  auto& [year, month, dayNum, hour, minute, second] = f;
+  const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
+  if (!detail::quickEpochFields(fields, f) &&
+      textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
+                      minute, second) != textrec::RecStatus::ok) {
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/)",
+                    " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING",
+                    "STRING: ", textrec::trimmed(text));
+    runprot::EXITRC(2);
+  }
+  return f;
+}
+
+}  // namespace
+
+void STRTIM(int n, std::string_view text, double* epochs) {
+  if (n < 1) return;
+  checkLength(n, text);
   for (int i = 0; i < n; ++i) {
-    std::array<int, 6> f{};
-    auto& [year, month, dayNum, hour, minute, second] = f;
-    const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
-    if (!detail::quickEpochFields(fields, f) &&
-        textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
-                        minute, second) != textrec::RecStatus::ok) {
-      textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/)",
-                      " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING",
-                      "STRING: ", textrec::trimmed(text));
-      runprot::EXITRC(2);
-    }
+    const auto [year, month, dayNum, hour, minute, second] = epochFields(text, i);
     const double day = dayNum + hour / 24.0 + minute / 1440.0 + second / 86400.0;
     epochs[i] = CAL2MJD(YEAR4(year), month, day);
   }
+}
+
+void checkEpochFields(int n, std::string_view text) {
+  if (n < 1) return;
+  checkLength(n, text);
+  for (int i = 0; i < n; ++i) epochFields(text, i);
 }
 
 void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst2Opts& opts) {

@@ -13,6 +13,11 @@ namespace timeutil {
 // short or a field is not a number.
 void STRTIM(int n, std::string_view text, double* epochs);
 
+// Reads the fields of n epochs from text as STRTIM reads them, with the same
+// reports and ends of the run, and leaves them unconverted: for a caller
+// that needs the epochs of only some of the texts it reads.
+void checkEpochFields(int n, std::string_view text);
+
 namespace detail {
 // The six fields of one epoch of STRTIM when each is two digits, a blank and
 // a digit, or two blanks (the form every table line has): what the general

@@ -30,6 +30,27 @@ TEST(Cal2Mjd, KnownDates) {
   }
 }
 
+// The part of the sum that year and month give is kept from one call to the
+// next: a result does not depend on the calls before it, to the last bit.
+TEST(Cal2Mjd, ResultDoesNotDependOnTheCallBefore) {
+  struct Date {
+    int y, m;
+    double d;
+  };
+  const Date dates[] = {{2013, 12, 9.6702}, {2013, 12, 31.999}, {2014, 1, 1.0},
+                        {2014, 2, 28.5},    {2000, 2, 29.25},   {-4713, 1, 1.5},
+                        {2013, 11, 9.6702}, {2012, 12, 9.6702}, {2013, 12, 0.0}};
+  for (const Date& first : dates) {
+    for (const Date& then : dates) {
+      (void)CAL2MJD(first.y, first.m, first.d);
+      const double afterFirst = CAL2MJD(then.y, then.m, then.d);
+      (void)CAL2MJD(then.y, then.m, then.d + 1.0);
+      EXPECT_EQ(CAL2MJD(then.y, then.m, then.d), afterFirst)
+          << then.y << "-" << then.m << " after " << first.y << "-" << first.m;
+    }
+  }
+}
+
 TEST(Cal2Mjd, ExtremeArgumentsGiveDefinedValues) {
   // Meaningless dates, but each with the value of the formula.
   constexpr int lo = std::numeric_limits<int>::min();

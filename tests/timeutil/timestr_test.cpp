@@ -50,30 +50,50 @@ TEST_F(Strtim, ReadsEpochs) {
   EXPECT_EQ(untouched, -1.0);
 }
 
+// The check of the fields reports and ends the run exactly as the reading
+// of the epochs does.
 TEST_F(Strtim, ShortTextEndsTheRun) {
-  double epochs[2] = {};
-  const Ended e = runToEnd([&] { STRTIM(2, std::string(30, '1'), epochs); });
-  EXPECT_TRUE(e.ended);
-  EXPECT_EQ(e.exitStatus, 1);
-  EXPECT_EQ(e.err,
-            "\n"
-            " *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)\n"
-            "                LENGTH OF STRING        : 30 BYTES\n"
-            "                LENGTH TO READ ONE DATE : 17 BYTES\n"
-            "                LENGTH TO READ TWO DATES: 36 BYTES\n"
-            "\n");
+  for (const bool checkOnly : {false, true}) {
+    double epochs[2] = {};
+    const Ended e = runToEnd([&] {
+      checkOnly ? timeutil::checkEpochFields(2, std::string(30, '1'))
+                : STRTIM(2, std::string(30, '1'), epochs);
+    });
+    EXPECT_TRUE(e.ended);
+    EXPECT_EQ(e.exitStatus, 1);
+    EXPECT_EQ(e.err,
+              "\n"
+              " *** SR STRTIM: STRING TOO SHORT TO READ DATE(S)\n"
+              "                LENGTH OF STRING        : 30 BYTES\n"
+              "                LENGTH TO READ ONE DATE : 17 BYTES\n"
+              "                LENGTH TO READ TWO DATES: 36 BYTES\n"
+              "\n");
+  }
 }
 
 TEST_F(Strtim, FieldThatIsNoNumberEndsTheRun) {
-  double epochs[2] = {};
-  const Ended e = runToEnd([&] { STRTIM(2, "13 12 09 16 05 07  13 12 X9 16 20 00   ", epochs); });
-  EXPECT_TRUE(e.ended);
-  EXPECT_EQ(e.exitStatus, 1);
-  EXPECT_EQ(e.err,
-            "\n"
-            " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING\n"
-            "                STRING: 13 12 09 16 05 07  13 12 X9 16 20 00\n"
-            "\n");
+  const std::string text = "13 12 09 16 05 07  13 12 X9 16 20 00   ";
+  for (const bool checkOnly : {false, true}) {
+    double epochs[2] = {};
+    const Ended e = runToEnd(
+        [&] { checkOnly ? timeutil::checkEpochFields(2, text) : STRTIM(2, text, epochs); });
+    EXPECT_TRUE(e.ended);
+    EXPECT_EQ(e.exitStatus, 1);
+    EXPECT_EQ(e.err,
+              "\n"
+              " *** SR STRTIM: WRONG DATE/TIME FIELD(S) IN STRING\n"
+              "                STRING: 13 12 09 16 05 07  13 12 X9 16 20 00\n"
+              "\n");
+  }
+}
+
+TEST_F(Strtim, CheckOfReadableFieldsGoesOn) {
+  const Ended e = runToEnd([] {
+    timeutil::checkEpochFields(2, "13 12 09 16 05 07  13 12  9 +6 20 00");
+    timeutil::checkEpochFields(0, "");
+  });
+  EXPECT_FALSE(e.ended);
+  EXPECT_EQ(e.err, "");
 }
 
 class Timst2Test : public EndingRunTest {
