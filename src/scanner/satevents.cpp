@@ -69,20 +69,16 @@ void enterSatEvent(int s, std::string_view staName, double start, double end) {
     satNum[nSat] = s;
     nStaSat[nSat] = 1;
     staSat[nSat].clear();
-    staSat[nSat].append(staName);
+    staSat[nSat].add(staName);
     return;
   }
 
   const int before = nStaSat[k];
   // A search of the list with appending: a new station is added while the
-  // list has room; a known one, or a full list, changes nothing. The index of
-  // the list answers the search, so that it costs the same for 3000 names as
-  // for 3.
+  // list has room; a known one, or a full list, changes nothing. The search
+  // costs the same for 3000 names as for 3.
   StaNames& names = staSat[k];
-  if (nStaSat[k] < MAXSTASAT && names.find(staName) == 0) {
-    names.append(staName);
-    nStaSat[k] = static_cast<int>(names.size());
-  }
+  if (nStaSat[k] < MAXSTASAT && names.add(staName)) nStaSat[k] = static_cast<int>(names.size());
   insertWindow(k, start, end);
   if (nStaSat[k] != before && nStaSat[k] == STATHRESH) {
     ++nRem;

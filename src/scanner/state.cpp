@@ -125,46 +125,91 @@ std::size_t keyHash(const std::array<char, 16>& key) {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// The distinct station names of the event register, numbered from 0 in the
+// order they first come; never emptied, so that a number stays valid for
+// every list that holds it.
+class NamePool {
+ public:
+  static constexpr std::uint32_t none = 0xFFFFFFFFu;
+
+  std::uint32_t find(const std::array<char, 16>& key) const {
+    if (slots_.empty()) return none;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t h = keyHash(key) & mask;; h = (h + 1) & mask) {
+      const std::uint32_t slot = slots_[h];
+      if (slot == 0) return none;
+      if (std::memcmp(text_.data() + (slot - 1u) * nameLen, key.data(), nameLen) == 0) {
+        return slot - 1u;
+      }
+    }
+  }
+
+  std::uint32_t intern(const std::array<char, 16>& key) {
+    const std::uint32_t known = find(key);
+    if (known != none) return known;
+    const auto id = static_cast<std::uint32_t>(text_.size() / nameLen);
+    text_.append(key.data(), key.size());
+    // Kept at most half full, so that a miss ends after a few probes.
+    if (size() * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+      for (std::size_t i = 0; i < size(); ++i) index(i);
+    } else {
+      index(id);
+    }
+    return id;
+  }
+
+  std::string_view name(std::uint32_t id) const {
+    return std::string_view(text_).substr(std::size_t{id} * nameLen, nameLen);
+  }
+
+ private:
+  static constexpr std::size_t nameLen = 16;
+  std::size_t size() const { return text_.size() / nameLen; }
+  void index(std::size_t i) {
+    std::array<char, 16> key;
+    std::memcpy(key.data(), text_.data() + i * nameLen, nameLen);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t h = keyHash(key) & mask;
+    while (slots_[h] != 0) h = (h + 1) & mask;
+    slots_[h] = static_cast<std::uint32_t>(i + 1);
+  }
+
+  std::string text_;                  // the names, one after the other
+  std::vector<std::uint32_t> slots_;  // open addressing: number + 1, 0 empty
+};
+
+NamePool& namePool() {
+  static NamePool pool;
+  return pool;
+}
+
 }  // namespace
 
-int StaNames::find(std::string_view name) const {
-  if (slots_.empty()) return 0;
-  const std::array<char, 16> key = nameKey(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t h = keyHash(key) & mask;; h = (h + 1) & mask) {
-    const std::uint16_t slot = slots_[h];
-    if (slot == 0) return 0;
-    if (std::memcmp(text_.data() + (slot - 1u) * nameLen, key.data(), nameLen) == 0) return slot;
-  }
+std::string_view StaNames::operator[](std::size_t i) const {
+  return namePool().name(ids_.at(i));
 }
 
-void StaNames::append(std::string_view name) {
-  const std::array<char, 16> key = nameKey(name);
-  // Room for a full list at once: a list that grows by doubling copies its
-  // names again and again. What is not written is not taken from memory.
-  if (text_.capacity() < MAXSTASAT * nameLen) text_.reserve(MAXSTASAT * nameLen);
-  text_.append(key.data(), key.size());
-  // Kept at most half full, so that a miss ends after a few probes.
-  if (size() * 2 > slots_.size()) {
-    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
-    for (std::size_t i = 0; i < size(); ++i) index(i);
-  } else {
-    index(size() - 1);
-  }
+bool StaNames::contains(std::string_view name) const {
+  const std::uint32_t id = namePool().find(nameKey(name));
+  if (id == NamePool::none || id / 64 >= member_.size()) return false;
+  return (member_[id / 64] >> (id % 64) & 1u) != 0;
 }
 
-void StaNames::index(std::size_t i) {
-  std::array<char, 16> key;
-  std::memcpy(key.data(), text_.data() + i * nameLen, nameLen);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t h = keyHash(key) & mask;
-  while (slots_[h] != 0) h = (h + 1) & mask;
-  slots_[h] = static_cast<std::uint16_t>(i + 1);
+bool StaNames::add(std::string_view name) {
+  const std::uint32_t id = namePool().intern(nameKey(name));
+  if (id / 64 >= member_.size()) member_.resize(id / 64 + 1, 0);
+  std::uint64_t& word = member_[id / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+  if ((word & bit) != 0) return false;
+  word |= bit;
+  ids_.push_back(id);
+  return true;
 }
 
 void StaNames::clear() {
-  text_.clear();
-  slots_.clear();
+  ids_.clear();
+  member_.clear();
 }
 
 double& BADTIM(int k, int e, int w) {

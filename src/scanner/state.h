@@ -102,30 +102,30 @@ extern int nSat;
 extern std::array<int, MAXSAT + 1> satNum;   // 1-based
 extern std::array<int, MAXSAT + 1> nStaSat;  // 1-based
 // The station names (16 characters each) of one satellite, in the order of
-// their first report; grown on demand, so the register costs what it holds.
-// A hash index beside the names finds one without going through the list, as
-// every counted "OUT" line that starts a new pair asks: since a name is in the
-// list at most once, it gives what the first-match search of FINDSTR gives.
+// their first report. The lists of all satellites draw on one pool of the
+// distinct names, and each holds the numbers of its names in the pool and a
+// bit per pool entry: a list costs four bytes a name, and the test whether a
+// name is in it looks at a few cache lines that all satellites share, as
+// every counted "OUT" line that starts a new pair asks. Since a name is in a
+// list at most once, the test answers what the first-match search of
+// FINDSTR answers.
 class StaNames {
  public:
-  std::size_t size() const { return text_.size() / nameLen; }
+  std::size_t size() const { return ids_.size(); }
   // Name i (0-based).
-  std::string_view operator[](std::size_t i) const {
-    return std::string_view(text_).substr(i * nameLen, nameLen);
-  }
-  // Position (1-based) of the name, its first 16 characters compared as
-  // blank-padded texts; 0 when absent.
-  int find(std::string_view name) const;
-  // Appends the name cut or padded to 16 characters; the caller keeps the
-  // list within MAXSTASAT and free of repeats.
-  void append(std::string_view name);
+  std::string_view operator[](std::size_t i) const;
+  // Whether the name is in the list, its first 16 characters compared as
+  // blank-padded texts.
+  bool contains(std::string_view name) const;
+  // Adds the name, cut or padded to 16 characters, unless it is in the list
+  // already; true when it was added. The caller keeps the list within
+  // MAXSTASAT.
+  bool add(std::string_view name);
   void clear();
 
  private:
-  static constexpr std::size_t nameLen = 16;
-  void index(std::size_t i);
-  std::string text_;                  // the names, one after the other
-  std::vector<std::uint16_t> slots_;  // open addressing: position + 1, 0 empty
+  std::vector<std::uint32_t> ids_;     // pool numbers, in the order of adding
+  std::vector<std::uint64_t> member_;  // bit n: pool name n is in the list
 };
 // staSat[k]: the station names of satellite k.
 extern std::array<StaNames, MAXSAT + 1> staSat;

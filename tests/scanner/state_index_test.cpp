@@ -5,6 +5,8 @@
 // statistics lines make entries kinematic or leave them static.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -90,30 +92,38 @@ TEST_F(StateIndexTest, KinematicStationLineNamesTheFirstKinematicEntry) {
 }
 
 TEST(StaNamesTest, FindsWhatALinearSearchFinds) {
-  // Enough names to grow the index several times; names that differ only
-  // beyond column 16 or in trailing blanks are one name.
-  scanner::StaNames names;
-  std::vector<std::string> all;
+  // Enough names to grow the pool several times, lists that share names,
+  // and names that differ only beyond column 16 or in trailing blanks,
+  // which are one name.
+  std::array<scanner::StaNames, 2> lists;
+  std::array<std::vector<std::string>, 2> all;
   for (int i = 0; i < 3000; ++i) {
     const std::string name = "S" + std::to_string(i * 7919 % 100000);
-    if (names.find(name) == 0) {
-      names.append(name);
-      all.push_back(textrec::fit(name, 16));
+    const std::size_t l = i % 3 == 0 ? 1 : 0;
+    const bool known =
+        std::find(all[l].begin(), all[l].end(), textrec::fit(name, 16)) != all[l].end();
+    ASSERT_EQ(lists[l].contains(name), known) << name;
+    ASSERT_EQ(lists[l].add(name), !known) << name;
+    if (!known) all[l].push_back(textrec::fit(name, 16));
+  }
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    ASSERT_EQ(lists[l].size(), all[l].size());
+    for (std::size_t i = 0; i < all[l].size(); ++i) {
+      ASSERT_EQ(lists[l][i], all[l][i]);
+      ASSERT_TRUE(lists[l].contains(textrec::trimmed(all[l][i])));
+      ASSERT_FALSE(lists[l].add(all[l][i]));
     }
   }
-  ASSERT_EQ(names.size(), all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    ASSERT_EQ(names[i], all[i]);
-    ASSERT_EQ(names.find(all[i]), static_cast<int>(i) + 1);
-    ASSERT_EQ(names.find(textrec::trimmed(all[i])), static_cast<int>(i) + 1);
-  }
-  EXPECT_EQ(names.find("S999999"), 0);
-  names.append("ABCDEFGHIJKLMNOPQ");
-  EXPECT_EQ(names.find("ABCDEFGHIJKLMNOPZ"), static_cast<int>(all.size()) + 1);
-  EXPECT_EQ(names.find("ABCDEFGHIJKLMNO"), 0);
-  names.clear();
-  EXPECT_EQ(names.size(), 0u);
-  EXPECT_EQ(names.find("S0"), 0);
+  EXPECT_FALSE(lists[0].contains("S999999"));
+  EXPECT_FALSE(lists[1].contains(lists[0][0])) << "a name of another list";
+  EXPECT_TRUE(lists[0].add("ABCDEFGHIJKLMNOPQ"));
+  EXPECT_TRUE(lists[0].contains("ABCDEFGHIJKLMNOPZ"));
+  EXPECT_FALSE(lists[0].contains("ABCDEFGHIJKLMNO"));
+  lists[0].clear();
+  EXPECT_EQ(lists[0].size(), 0u);
+  EXPECT_FALSE(lists[0].contains("S0"));
+  EXPECT_TRUE(lists[0].add("S0"));
+  EXPECT_EQ(lists[0].size(), 1u);
 }
 
 }  // namespace
