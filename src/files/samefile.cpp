@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "files/filnam.h"
@@ -21,39 +23,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name as it would be opened (left-adjusted, its variables resolved) with
-// the identity of its file on disk when it exists, and otherwise its absolute
-// name free of "." and "..".
-struct FileIdentity {
-  fs::path path;
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-
-FileIdentity identify(std::string_view name, const fs::path& cwd) {
-  std::string text = textrec::fit(textrec::stripped(name), 255);
-  RPLENVAR(0, text);
-  const std::string opened(textrec::trimmed(text));
-  FileIdentity id;
-  struct stat st {};
-  if (::stat(opened.c_str(), &st) == 0) {
-    id.exists = true;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
+// A name as it would be opened (left-adjusted, its variables resolved), and
+// what is known of it: the identity of its file on disk when it exists, and
+// otherwise its absolute name free of "." and "..". Both are found when first
+// asked: a campaign lists a thousand inputs, and most comparisons need
+// neither.
+class FileIdentity {
+ public:
+  explicit FileIdentity(std::string_view name) {
+    std::string text = textrec::fit(textrec::stripped(name), 255);
+    RPLENVAR(0, text);
+    opened_ = textrec::trimmed(text);
   }
-  // Made absolute before normalising: a relative name of which nothing
-  // exists yet would otherwise stay relative.
-  const fs::path p(opened);
-  id.path = (p.is_absolute() ? p : cwd / p).lexically_normal();
-  return id;
-}
+
+  bool exists() {
+    if (!statted_) {
+      struct stat st {};
+      exists_ = ::stat(opened_.c_str(), &st) == 0;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      statted_ = true;
+    }
+    return exists_;
+  }
+  // Whether the file is asked about afresh at the next exists(): a file
+  // that exists keeps its identity while the run reads it, one that does
+  // not may appear.
+  void forgetIfAbsent() {
+    if (statted_ && !exists_) statted_ = false;
+  }
+  bool sameFileOnDisk(const FileIdentity& o) const { return dev_ == o.dev_ && ino_ == o.ino_; }
+
+  // The absolute name, normal as lexically_normal() makes it, so that equal
+  // texts are equal paths and unequal texts unequal paths.
+  const std::string& path(const fs::path& cwd) {
+    if (!pathKnown_) {
+      // Made absolute before normalising: a relative name of which nothing
+      // exists yet would otherwise stay relative.
+      const fs::path p(opened_);
+      path_ = (p.is_absolute() ? p : cwd / p).lexically_normal().native();
+      pathKnown_ = true;
+    }
+    return path_;
+  }
+
+ private:
+  std::string opened_;
+  bool statted_ = false;
+  bool exists_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool pathKnown_ = false;
+  std::string path_;
+};
 
 // Two existing files are the same when they are one file on disk, whatever
 // the spelling or link; otherwise only equal absolute names are the same.
-bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
-  return a.path == b.path;
+// A name whose file is absent cannot be one file with an existing one
+// under another name, so the other is only looked at when the first exists.
+bool sameIdentity(FileIdentity& a, FileIdentity& b, const fs::path& cwd) {
+  if (a.exists() && b.exists()) return a.sameFileOnDisk(b);
+  return a.path(cwd) == b.path(cwd);
 }
 
 fs::path currentDir() {
@@ -64,65 +94,45 @@ fs::path currentDir() {
 
 // The identities of the files that the run reads, kept from one check of an
 // output to the next: a campaign lists a thousand inputs and several outputs
-// are checked against each. Only the identity of a file that exists is kept,
-// since a file does not change its identity while the run reads it; a name
-// of which nothing exists is identified again at every check. Each input is
-// identified when the check reaches it, in the same order as without the
-// cache. A different list of names or working folder starts afresh.
+// are checked against each. What is found of a file that exists is kept;
+// whether a file that was absent exists is asked again at the next check
+// that needs it. A different list of names or working folder starts afresh.
 class InputIdentities {
  public:
   // Once per check, before its first get().
   void bind(const std::vector<std::string>& names, const fs::path& cwd) {
-    if (cwd == cwd_ && sameNames(names)) return;
+    if (cwd == cwd_ && names == names_) {
+      for (FileIdentity& id : ids_) id.forgetIfAbsent();
+      return;
+    }
     cwd_ = cwd;
-    names_.clear();
-    for (const std::string& n : names) names_.emplace_back(textrec::trimmed(n));
-    ids_.assign(names.size(), Kept{});
+    names_ = names;
+    ids_.clear();
+    ids_.reserve(names.size());
+    for (const std::string& n : names) ids_.emplace_back(n);
   }
 
   // Input i of the names given to bind().
-  FileIdentity get(const std::vector<std::string>& names, std::size_t i, const fs::path& cwd) {
-    Kept& k = ids_[i];
-    if (k.exists) return {.path = fs::path(k.path), .exists = true, .dev = k.dev, .ino = k.ino};
-    FileIdentity id = identify(names[i], cwd);
-    if (id.exists) k = {.path = id.path.native(), .exists = true, .dev = id.dev, .ino = id.ino};
-    return id;
-  }
+  FileIdentity& get(std::size_t i) { return ids_[i]; }
 
  private:
-  // The names are kept without their trailing blanks, which do not change
-  // what a name identifies, so that a thousand padded names cost little.
-  bool sameNames(const std::vector<std::string>& names) const {
-    if (names.size() != names_.size()) return false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (textrec::trimmed(names[i]) != names_[i]) return false;
-    }
-    return true;
-  }
-
-  // A path object holds its parsed parts besides its text; the text alone
-  // is kept, and a thousand of them cost little.
-  struct Kept {
-    std::string path;
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
-
   fs::path cwd_;
   std::vector<std::string> names_;
-  std::vector<Kept> ids_;
+  std::vector<FileIdentity> ids_;
 };
 
 InputIdentities inputIdentities;
 
-// The values of a keyword without the "not found" message of READKEYS.
-std::vector<std::string> quietValues(std::string_view keyWord) {
-  std::vector<std::string> keyValue;
-  if (!KEYEXIST(keyWord)) return keyValue;
-  int irc = 0;
-  inpkey::READKEYS(keyWord, keyValue, irc);
-  return keyValue;
+// The values of a keyword as the input file gives them, without the copies
+// of READKEYS and its "not found" message: those of the first keyword of the
+// name, none when there is no such keyword or the input file is not read.
+const std::vector<std::string>& storedValues(std::string_view keyWord) {
+  static const std::vector<std::string> none;
+  if (inpkey::inpKey.status != 2) return none;
+  for (const inpkey::t_key& k : inpkey::inpKey.keys) {
+    if (textrec::eqPadded(k.name, keyWord)) return k.value;
+  }
+  return none;
 }
 
 }  // namespace
@@ -131,16 +141,25 @@ bool sameFile(std::string_view name1, std::string_view name2) {
   if (textrec::isBlank(name1) || textrec::isBlank(name2)) return false;
   if (textrec::eqPadded(textrec::stripped(name1), textrec::stripped(name2))) return true;
   const fs::path cwd = currentDir();
-  return sameIdentity(identify(name1, cwd), identify(name2, cwd));
+  FileIdentity a(name1);
+  FileIdentity b(name2);
+  return sameIdentity(a, b, cwd);
 }
 
 std::vector<std::string> readFileNames() {
   std::vector<std::string> names;
   if (inpkey::inpKey.status < 2) return names;
-  names.push_back(inpkey::inpKey.filNam);
+  names.emplace_back(textrec::trimmed(inpkey::inpKey.filNam));
+  // The values as READKEYS hands them out (255 characters), cut to the
+  // width that is opened; held without their trailing blanks, which name
+  // nothing, so that a list of a thousand short names costs little.
   auto add = [&](std::string_view keyWord, std::size_t width, bool allValues) {
-    for (const std::string& v : quietValues(keyWord)) {
-      if (!textrec::isBlank(v)) names.push_back(textrec::fit(v, width));
+    for (const std::string& v : storedValues(keyWord)) {
+      const std::string_view value =
+          std::string_view(v).substr(0, std::min<std::size_t>(255, width));
+      if (!textrec::isBlank(std::string_view(v).substr(0, 255))) {
+        names.emplace_back(textrec::trimmed(value));
+      }
       if (!allValues) break;
     }
   };
@@ -153,14 +172,14 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
   if (textrec::isBlank(filNam)) return;
   // The output is identified once; a campaign lists a thousand inputs.
   const fs::path cwd = currentDir();
-  const FileIdentity output = identify(filNam, cwd);
+  FileIdentity output(filNam);
   const std::vector<std::string> inputs = readFileNames();
   inputIdentities.bind(inputs, cwd);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& input = inputs[i];
     if (textrec::isBlank(input)) continue;
     if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(input)) &&
-        !sameIdentity(output, inputIdentities.get(inputs, i, cwd))) {
+        !sameIdentity(output, inputIdentities.get(i), cwd)) {
       continue;
     }
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
@@ -173,8 +192,9 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
   // Two outputs in one file would overwrite or mix each other's records.
   for (const OutputFile& other : outputFiles) {
     if (textrec::eqPadded(other.keyWord, keyWord)) continue;
+    FileIdentity otherId(other.name);
     if (!textrec::eqPadded(textrec::stripped(filNam), textrec::stripped(other.name)) &&
-        !sameIdentity(output, identify(other.name, cwd))) {
+        !sameIdentity(output, otherId, cwd)) {
       continue;
     }
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,A,A,/,16X,A,A,/)",

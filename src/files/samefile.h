@@ -28,7 +28,8 @@ struct ReadKeyword {
 extern std::vector<ReadKeyword> readKeywords;
 
 // The names of the files that the run reads: the input file, "SYSINP" and
-// the values of readKeywords, as far as they are given.
+// the values of readKeywords, as far as they are given; each as it is
+// opened (cut to the width of its keyword), without trailing blanks.
 std::vector<std::string> readFileNames();
 
 // The files that the run writes, as far as their names have passed

@@ -248,7 +248,10 @@ void resetScanState() {
   nFil = 0;
 
   nSta = 0;
-  for (auto& s : detail::stations) s = Station{};
+  // Copied from one blank entry, so that the names keep their storage: a
+  // fresh entry moved into each of the 3001 slots would allocate anew.
+  const Station blank;
+  for (auto& s : detail::stations) s = blank;
   staIndex.clear();
 
   nSat = 0;

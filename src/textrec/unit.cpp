@@ -404,7 +404,10 @@ int inquireName(std::string_view name, NameInquiry& out) {
       if (::fstat(u.fd, &ust) != 0) continue;
       u.dev = ust.st_dev;
       u.ino = ust.st_ino;
-      u.idKnown = !u.standard;  // fd 0 and 1 are asked afresh each time
+      // Standard input and output keep theirs too: the program never
+      // redirects them while it runs, and a campaign asks about a thousand
+      // names.
+      u.idKnown = true;
     }
     if (u.dev == st.st_dev && u.ino == st.st_ino) {
       out.open = true;
