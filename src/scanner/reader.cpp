@@ -7,7 +7,7 @@
 #include "files/limits.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
-#include "scanner/epochline.h"
+#include "scanner/quicklines.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -288,48 +288,62 @@ class FileScan {
     return true;
   }
 
-  void tableLine() {
+  // A table line of its full length with plain numbers is taken where it
+  // stands; any other goes through the layout.
+  bool tableFields(TableFields& f) {
+    if (quickTableLine(line_, f)) return true;
+    static const textrec::ReadPlan layout(tableLayout);
     staName_.assign(16, ' ');
     type_.assign(3, ' ');
     window_.assign(36, ' ');
-    int satNr = 0;
-    int count = 0;
-    static const textrec::ReadPlan layout("(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)");
-    if (layout.read(line_, staName_, type_, satNr, window_, count) != RecStatus::ok) return;
-    if (satNr == 0 || count == 0) return;
+    f.satNr = 0;
+    f.count = 0;
+    if (layout.read(line_, staName_, type_, f.satNr, window_, f.count) != RecStatus::ok) {
+      return false;
+    }
+    f.name = staName_;
+    f.type = type_;
+    f.window = window_;
+    return true;
+  }
 
-    const int s = SATBASE(satNr);
-    const bool counted = count > 50 && type_ == "OUT";
-    const bool newEvent =
-        counted && (!havePrevEvent || prevEventSta != staName_ || prevEventSat != s);
+  void tableLine() {
+    TableFields f;
+    if (!tableFields(f)) return;
+    if (f.satNr == 0 || f.count == 0) return;
+
+    const int s = SATBASE(f.satNr);
+    const bool counted = f.count > 50 && f.type == "OUT";
+    const bool newEvent = counted && (!havePrevEvent || !textrec::eqPadded(prevEventSta, f.name) ||
+                                      prevEventSat != s);
     // Every window must read as two dates; only a new event needs them as
     // epochs.
     std::array<double, 2> epo{};
     if (newEvent) {
-      timeutil::STRTIM(2, window_, epo.data());
+      timeutil::STRTIM(2, f.window, epo.data());
     } else {
-      timeutil::checkEpochFields(2, window_);
+      timeutil::checkEpochFields(2, f.window);
     }
 
     if (counted) {
-      const int i = tableStation();
+      const int i = tableStation(f.name);
       if (i > 0) ++sta(i).nOut;
     }
-    if (count > 50) copyLine();
+    if (f.count > 50) copyLine();
     if (counted) {
-      if (newEvent) enterSatEvent(s, staName_, epo[0], epo[1]);
+      if (newEvent) enterSatEvent(s, f.name, epo[0], epo[1]);
       havePrevEvent = true;
-      prevEventSta = staName_;
+      prevEventSta.assign(f.name);
       prevEventSat = s;
     }
   }
 
   // The entry of the station of the table line. The table lists a station's
   // lines together and adds no entries, so the last answer is kept.
-  int tableStation() {
-    if (!tableNameKnown_ || tableName_ != staName_) {
-      tableName_ = staName_;
-      tableEntry_ = findStation(staName_);
+  int tableStation(std::string_view name) {
+    if (!tableNameKnown_ || !textrec::eqPadded(tableName_, name)) {
+      tableName_.assign(name);
+      tableEntry_ = findStation(name);
       tableNameKnown_ = true;
     }
     return tableEntry_;

@@ -1,4 +1,4 @@
-#include "scanner/epochline.h"
+#include "scanner/quicklines.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ void expectAgreement(const std::string& rec, std::string_view name) {
   EXPECT_EQ(quick.solved, ref.counts.solved);
   // No other rule of the scan looks at such a line: column 2 starts none of
   // the texts that mark lines, and column 38 no statistics line.
-  EXPECT_TRUE(rec[1] == ' ' || (rec[1] >= '0' && rec[1] <= '9'));
+  EXPECT_EQ(std::string_view("#*SEBRN").find(rec[1]), std::string_view::npos);
 }
 
 TEST(QuickEpochLine, TakesThePlainLinesOfAStation) {
@@ -74,14 +74,16 @@ TEST(QuickEpochLine, TakesThePlainLinesOfAStation) {
       {sample.substr(0, 41), true, {1234, 1, 8, false}},
       {sample.substr(0, 67), true, {1234, 1, 8, false}},
       {sample + "\r", true, {1234, 1, 8, true}},
+      {with(0, "      "), true, {0, 1, 8, true}},
+      {with(0, "  -123"), true, {-123, 1, 8, true}},
+      {with(0, "+12345"), true, {12345, 1, 8, true}},
       // Declined: the general reading decides.
       {sample.substr(0, 40), false, {}},
-      {with(0, "      "), false, {}},
-      {with(0, "  -123"), false, {}},
-      {with(0, "  +123"), false, {}},
       {with(0, " 12 34"), false, {}},
-      {with(36, " 1/-8"), false, {}},
-      {with(36, "  / 8"), false, {}},
+      {with(0, "  12 -"), false, {}},
+      {with(36, " 1/-8"), true, {1234, 1, -8, true}},
+      {with(36, " 1/- "), false, {}},
+      {with(36, "  / 8"), true, {1234, 0, 8, true}},
       {with(36, " *"), false, {}},
       {with(38, "|"), false, {}},
       {with(20, "B"), false, {}},
@@ -123,6 +125,84 @@ TEST(QuickEpochLine, AgreesWithTheLayoutOnMutatedLines) {
     expectAgreement(rec, name);
   }
   // The mutations keep many lines plain, so both ways were compared often.
+  EXPECT_GT(taken, 5000);
+}
+
+const std::string tableSample =
+    "    1   1  A000 10000M001    OUT   1  13 12 09 20 08 30  13 12 09 21 53 00   209";
+
+// Whenever the quick reading takes a table line, the layout reads it, to the
+// same fields.
+void expectTableAgreement(const std::string& rec) {
+  SCOPED_TRACE("[" + rec + "]");
+  scanner::TableFields quick;
+  if (!scanner::quickTableLine(Line(rec), quick)) return;
+  std::string name(16, '?'), type(3, '?'), window(36, '?');
+  int satNr = -7, count = -7;
+  ASSERT_EQ(textrec::getRec(rec, scanner::tableLayout, name, type, satNr, window, count),
+            textrec::RecStatus::ok);
+  EXPECT_EQ(quick.name, name);
+  EXPECT_EQ(quick.type, type);
+  EXPECT_EQ(quick.window, window);
+  EXPECT_EQ(quick.satNr, satNr);
+  EXPECT_EQ(quick.count, count);
+}
+
+TEST(QuickTableLine, TakesFullLinesWithPlainNumbers) {
+  auto with = [](std::size_t at, std::string_view text) {
+    std::string s = tableSample;
+    s.replace(at, text.size(), text);
+    return s;
+  };
+  struct Case {
+    std::string line;
+    bool taken;
+  };
+  const Case cases[] = {
+      {tableSample, true},
+      {tableSample + "   and more", true},
+      {with(32, "    "), true},
+      {with(74, "  -209"), true},
+      {with(11, "x"), true},  // texts are taken as they stand
+      {tableSample.substr(0, 79), false},
+      {with(32, " 1 2"), false},
+      {with(74, "  2.09"), false},
+      {with(74, "   20*"), false},
+      {with(32, "   -"), false},
+  };
+  for (const Case& c : cases) {
+    scanner::TableFields f;
+    EXPECT_EQ(scanner::quickTableLine(Line(c.line), f), c.taken) << c.line;
+    expectTableAgreement(c.line);
+  }
+  scanner::TableFields f;
+  ASSERT_TRUE(scanner::quickTableLine(Line(tableSample), f));
+  EXPECT_EQ(f.name, "A000 10000M001  ");
+  EXPECT_EQ(f.type, "OUT");
+  EXPECT_EQ(f.satNr, 1);
+  EXPECT_EQ(f.window, "13 12 09 20 08 30  13 12 09 21 53 00");
+  EXPECT_EQ(f.count, 209);
+}
+
+TEST(QuickTableLine, AgreesWithTheLayoutOnMutatedLines) {
+  static constexpr std::string_view noise = " 0123456789+-.*EeD\r\tx/A";
+  std::mt19937_64 g(43);
+  int taken = 0;
+  for (int n = 0; n < 40000; ++n) {
+    std::string rec = tableSample;
+    const int edits = static_cast<int>(g() % 5);
+    for (int m = 0; m < edits; ++m) {
+      // Mostly the number columns, where a fault would hide.
+      const std::size_t at =
+          g() % 2 == 0 ? (g() % 2 == 0 ? 32 + g() % 4 : 74 + g() % 6) : g() % rec.size();
+      rec[at] = noise[g() % noise.size()];
+    }
+    if (g() % 4 == 0) rec.resize(g() % (rec.size() + 1));
+    if (g() % 8 == 0) rec += std::string(g() % 10, 'z');
+    scanner::TableFields unused;
+    if (scanner::quickTableLine(Line(rec), unused)) ++taken;
+    expectTableAgreement(rec);
+  }
   EXPECT_GT(taken, 5000);
 }
 

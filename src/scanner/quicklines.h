@@ -1,0 +1,85 @@
+// The lines that make up nearly all of a network's PTSOLV files, read in one
+// pass without the layout engine: the epoch line of a kinematic solution
+// that continues the entry of the station before it, and the line of an
+// outlier table. Any line that is not of the plain form is declined and read
+// by the layout, which is the reference these are held to.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "textrec/fast_read.h"
+#include "textrec/line.h"
+
+namespace scanner {
+
+// The layout the reader reads every epoch line with.
+inline constexpr std::string_view epochLayout = "(I6,14X,A16,I2,1X,I2)";
+
+struct EpochCounts {
+  int nEpo = 0;
+  int nBad = 0;
+  int nObs = 0;
+  bool solved = false;  // "+-" in columns 67-68: the epoch has a solution
+};
+
+namespace detail {
+// An I field of the line's columns [at, at + w), which lie inside the line,
+// as the quick integer conversion of the layout engine reads it; false where
+// that conversion declines.
+inline bool quickInt(const char* p, std::size_t at, std::size_t w, int& out) {
+  long long v = 0;
+  if (!textrec::detail::quickReadI(std::string_view(p + at, w), v)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+}  // namespace detail
+
+// True when the line is an epoch line (a slash in column 39) of the station
+// named lastName (16 characters, as in the table) whose three counts the
+// quick integer conversion reads; out then holds what reading the line with
+// epochLayout gives, and the solution mark. Everything else is declined:
+// other names, short lines, count fields the quick conversion declines. A
+// line taken has a blank, a sign or a digit in column 2 and a slash in
+// column 39, so it is no message, header or statistics line.
+inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName, EpochCounts& out) {
+  if (line.n < 41 || line.p[38] != '/' || lastName.size() != 16) return false;
+  const char* p = line.p;
+  if (std::memcmp(p + 20, lastName.data(), 16) != 0) return false;
+  if (!detail::quickInt(p, 0, 6, out.nEpo) || !detail::quickInt(p, 36, 2, out.nBad) ||
+      !detail::quickInt(p, 39, 2, out.nObs)) {
+    return false;
+  }
+  out.solved = line.n >= 68 && p[66] == '+' && p[67] == '-';
+  return true;
+}
+
+// The layout of a line of the outlier table.
+inline constexpr std::string_view tableLayout = "(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)";
+
+// The fields of a table line, as views into the line or into the fields that
+// the layout has filled.
+struct TableFields {
+  std::string_view name;    // 16
+  std::string_view type;    // 3
+  std::string_view window;  // 36
+  int satNr = 0;
+  int count = 0;
+};
+
+// True when the line holds all 80 columns of tableLayout and the quick
+// integer conversion reads its satellite and count; out then holds what
+// reading the line with tableLayout gives, its texts as views into the line.
+inline bool quickTableLine(const textrec::Line& line, TableFields& out) {
+  if (line.n < 80 || !detail::quickInt(line.p, 32, 4, out.satNr) ||
+      !detail::quickInt(line.p, 74, 6, out.count)) {
+    return false;
+  }
+  out.name = std::string_view(line.p + 11, 16);
+  out.type = std::string_view(line.p + 29, 3);
+  out.window = std::string_view(line.p + 38, 36);
+  return true;
+}
+
+}  // namespace scanner
