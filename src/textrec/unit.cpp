@@ -23,7 +23,7 @@ namespace {
 // Large enough that a file is read and written in few system calls, small
 // enough that a unit never holds much: a line longer than this is read
 // through the buffer, not into memory.
-constexpr std::size_t bufSize = 64 * 1024;
+constexpr std::size_t bufSize = unitBufferSize;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;

@@ -19,6 +19,11 @@
 
 namespace textrec {
 
+// The bytes each unit reads ahead and writes behind. Large enough that a
+// campaign of hundreds of megabytes costs few system calls, small enough to
+// stay near the processor while its lines are scanned.
+inline constexpr std::size_t unitBufferSize = 256 * 1024;
+
 enum class OpenStatus { oldFile, unknown, newFile, scratch };
 
 struct OpenRequest {

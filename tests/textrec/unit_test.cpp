@@ -223,7 +223,7 @@ TEST_F(UnitTest, OutputIsBufferedUntilFlushOrClose) {
     want += rec + "\n";
     ASSERT_EQ(textrec::writeRecord(lfn, rec), 0);
   }
-  const std::string big(200000, 'b');
+  const std::string big(textrec::unitBufferSize * 3 / 2, 'b');
   want += big + "\nlast\n";
   EXPECT_EQ(textrec::writeRecord(lfn, big), 0);
   EXPECT_EQ(textrec::writeRecord(lfn, "last"), 0);
@@ -417,8 +417,8 @@ std::string randomLines(std::mt19937_64& g) {
   const int nLines = 1 + static_cast<int>(g() % 400);
   for (int k = 0; k < nLines; ++k) {
     std::size_t n = g() % 120;
-    if (g() % 50 == 0) n = 65536 - 3 + g() % 8;   // about the buffer's size
-    if (g() % 200 == 0) n = 140000 + g() % 1000;  // more than two buffers
+    if (g() % 50 == 0) n = textrec::unitBufferSize - 3 + g() % 8;  // about the buffer's size
+    if (g() % 200 == 0) n = 2 * textrec::unitBufferSize + 10000 + g() % 1000;  // over two buffers
     if (g() % 40 == 0) n = 0;
     std::string line(n, ' ');
     for (char& c : line) c = static_cast<char>('a' + g() % 26);
