@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -51,7 +52,13 @@ inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName,
       !detail::quickInt(p, 39, 2, out.nObs)) {
     return false;
   }
-  out.solved = line.n >= 68 && p[66] == '+' && p[67] == '-';
+  // Both columns in one comparison: epochs with and without a solution
+  // come mixed, and a branch per column would often go the wrong way.
+  std::uint16_t mark = 0;
+  if (line.n >= 68) std::memcpy(&mark, p + 66, 2);
+  std::uint16_t plusMinus = 0;
+  std::memcpy(&plusMinus, "+-", 2);
+  out.solved = mark == plusMinus;
   return true;
 }
 

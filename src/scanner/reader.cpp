@@ -54,11 +54,11 @@ class FileScan {
       if (!next()) return;
 
       // Nearly every line of a kinematic solution continues the entry
-      // before it and matches no other rule below.
+      // before it and matches no other rule below: a run of such lines is
+      // merged at once, and the line after it goes on to the rules.
       EpochCounts counts;
       if (epochSec && nSta >= 1 && quickEpochLine(line_, sta(nSta).staNam, counts)) {
-        mergeEpoch(counts);
-        continue;
+        if (!mergeEpochRun(counts, iLin)) return;
       }
 
       // A first cheap test: every text that marks a line starts in column 2
@@ -194,8 +194,7 @@ class FileScan {
       mergeEpoch(counts);
       return;
     }
-    // An epoch without a solution: all its observations count as bad.
-    const int nBad = counts.solved ? counts.nBad : counts.nObs;
+    const int nBad = badCount(counts);
     s.nEpo = counts.nEpo;
     settleShare();
     ++nSta;
@@ -214,16 +213,53 @@ class FileScan {
   // An epoch line of the last entry's station. The slot after the entry is
   // left as reading the whole line into it leaves it.
   void mergeEpoch(const EpochCounts& counts) {
+    sumBad += badCount(counts);
+    sumObs += counts.nObs;
+    noteEpoch(counts.nEpo);
+  }
+
+  // An epoch without a solution: all its observations count as bad.
+  static int badCount(const EpochCounts& counts) {
+    return counts.solved ? counts.nBad : counts.nObs;
+  }
+
+  // The last merged epoch line's number, in the entry and in the slot after
+  // it, which holds the line's station as read.
+  void noteEpoch(int nEpo) {
     Station& s = pendingStation();
     Station& last = sta(nSta);
     if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
     std::memcpy(s.staNam.data(), last.staNam.data(), 16);
-    s.nEpo = counts.nEpo;
-    // An epoch without a solution: all its observations count as bad.
-    sumBad += counts.solved ? counts.nBad : counts.nObs;
-    sumObs += counts.nObs;
+    s.nEpo = nEpo;
     shareDue_ = true;
-    last.nEpo = counts.nEpo;
+    last.nEpo = nEpo;
+  }
+
+  // Merges the epoch line just read and the plain epoch lines of the same
+  // station after it; false when the file or the lines to read end among
+  // them, else the line after the run is the current line (iLin counts it).
+  // The run is summed on its own and stored once, as line by line merging
+  // would leave it.
+  bool mergeEpochRun(EpochCounts counts, int& iLin) {
+    const std::string_view name = sta(nSta).staNam;
+    long long bad = 0;
+    long long obs = 0;
+    bool more = true;
+    for (;;) {
+      bad += badCount(counts);
+      obs += counts.nObs;
+      const int nEpo = counts.nEpo;
+      if (iLin + 1 >= MAXLIN || !next()) {
+        more = false;
+      } else {
+        ++iLin;
+        if (quickEpochLine(line_, name, counts)) continue;
+      }
+      sumBad += bad;
+      sumObs += obs;
+      noteEpoch(nEpo);
+      return more;
+    }
   }
 
   // The value is read into the station's own field: a field that ends the

@@ -29,9 +29,13 @@ inline bool quickReadI(std::string_view field, long long& out) {
     // digit, told apart without a branch, since the two come mixed.
     const unsigned d0 = static_cast<unsigned char>(field[0]) - static_cast<unsigned>('0');
     const unsigned d1 = static_cast<unsigned char>(field[1]) - static_cast<unsigned>('0');
-    const bool tens = d0 <= 9;
-    if (d1 <= 9 && (tens || field[0] == ' ')) {
-      out = static_cast<long long>(d1 + (tens ? d0 * 10 : 0));
+    // Bits and a product, not choices: a compiler turns a choice into a
+    // branch, which the mixed forms would often send the wrong way.
+    const unsigned tens = static_cast<unsigned>(d0 <= 9);
+    const unsigned blank = static_cast<unsigned>(field[0] == ' ');
+    const unsigned units = static_cast<unsigned>(d1 <= 9);
+    if ((units & (tens | blank)) != 0) {
+      out = static_cast<long long>(d1 + d0 * 10 * tens);
       return true;
     }
   }
