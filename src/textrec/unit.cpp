@@ -97,15 +97,27 @@ class UnitTable {
   }
   Unit& add(int lfn) {
     forget();
+    keepReadBuffer(lfn);
     units_.erase(lfn);
     return units_[lfn];
   }
   void remove(int lfn) {
     forget();
+    keepReadBuffer(lfn);
     units_.erase(lfn);
     if (lfn == stdinLfn || lfn == stdoutLfn) setStandard(lfn);
   }
   std::map<int, Unit>& all() { return units_; }
+
+  // A read buffer for a unit that starts to read: the one a closed unit
+  // gave back, if any. A campaign reads a thousand files one after the
+  // other, and a fresh buffer for each would be taken from the system and
+  // touched anew every time. Its bytes are not cleared: only what is read
+  // into it is ever looked at.
+  std::unique_ptr<char[]> takeReadBuffer() {
+    if (spareRead_) return std::move(spareRead_);
+    return std::make_unique_for_overwrite<char[]>(bufSize);
+  }
 
   int flush(int lfn, Unit& u);
 
@@ -126,6 +138,14 @@ class UnitTable {
   std::vector<UnitFailure>& closedFailures() { return closed_; }
 
  private:
+  void keepReadBuffer(int lfn) {
+    auto it = units_.find(lfn);
+    if (it != units_.end() && it->second.rbuf && !spareRead_) {
+      spareRead_ = std::move(it->second.rbuf);
+    }
+  }
+  std::unique_ptr<char[]> spareRead_;
+
   void setStandard(int lfn) {
     Unit& u = units_[lfn];
     u.fd = lfn == stdinLfn ? 0 : 1;
@@ -202,7 +222,7 @@ int dropReadAhead(Unit& u) {
 // Reads more into the read buffer behind its rend; returns the number of
 // bytes or -1 with errno set.
 ssize_t readMore(Unit& u) {
-  if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
+  if (!u.rbuf) u.rbuf = table().takeReadBuffer();
   ++u.fills;
   for (;;) {
     ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, bufSize - u.rend);
