@@ -141,6 +141,11 @@ class FileScan {
 
   // The current line to the program output, all its 80 columns.
   void copyLine() {
+    // A line of all its columns needs no padded copy.
+    if (line_.n == 80) {
+      textrec::putRec(runprot::outLfn, "(A)", line_.view());
+      return;
+    }
     padded_.assign(line_.p, line_.n);
     padded_.resize(80, ' ');
     textrec::putRec(runprot::outLfn, "(A)", padded_);

@@ -14,11 +14,6 @@
 
 namespace scanner {
 
-int SATBASE(int satNr) {
-  if (satNr >= 900) return satNr;
-  return satNr % 100 > 50 ? satNr - 50 : satNr;
-}
-
 namespace {
 
 int findSat(int s) {

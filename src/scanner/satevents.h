@@ -8,7 +8,11 @@
 namespace scanner {
 
 // A satellite numbered 50 above its usual number counts with its usual number.
-int SATBASE(int satNr);
+// Inline: every line of an outlier table asks.
+inline int SATBASE(int satNr) {
+  if (satNr >= 900) return satNr;
+  return satNr % 100 > 50 ? satNr - 50 : satNr;
+}
 
 // Enters one counted "OUT" event of satellite s (after SATBASE) at a station.
 void enterSatEvent(int s, std::string_view staName, double start, double end);
