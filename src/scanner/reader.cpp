@@ -57,7 +57,8 @@ class FileScan {
       // before it and matches no other rule below: a run of such lines is
       // merged at once, and the line after it goes on to the rules.
       EpochCounts counts;
-      if (epochSec && nSta >= 1 && quickEpochLine(line_, sta(nSta).staNam, counts)) {
+      if (detail::quickLines && epochSec && nSta >= 1 &&
+          quickEpochLine(line_, sta(nSta).staNam, counts)) {
         if (!mergeEpochRun(counts, iLin)) return;
       }
 
@@ -332,7 +333,7 @@ class FileScan {
   // A table line of its full length with plain numbers is taken where it
   // stands; any other goes through the layout.
   bool tableFields(TableFields& f) {
-    if (quickTableLine(line_, f)) return true;
+    if (detail::quickLines && quickTableLine(line_, f)) return true;
     static const textrec::ReadPlan layout(tableLayout);
     staName_.assign(16, ' ');
     type_.assign(3, ' ');
@@ -417,6 +418,10 @@ class FileScan {
 };
 
 }  // namespace
+
+namespace detail {
+bool quickLines = true;
+}  // namespace detail
 
 void scanPtsolvFile(std::string_view filNam) {
   FileScan(filNam).run();

@@ -9,4 +9,11 @@ namespace scanner {
 // Scans the file open on locLfn; filNam names it in error messages.
 void scanPtsolvFile(std::string_view filNam);
 
+namespace detail {
+// Whether the common epoch and table lines are read in one pass where they
+// stand (true, as a run does) or every line goes through the layouts, the
+// reference that tests hold the quick reading to.
+extern bool quickLines;
+}  // namespace detail
+
 }  // namespace scanner

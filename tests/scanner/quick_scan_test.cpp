@@ -1,0 +1,171 @@
+// Whole files scanned twice, once with the common lines read where they
+// stand and once with every line going through the layouts: the station
+// table (with the slot after its last entry), the running sums, the event
+// register, the channels and the end of the run must come out the same.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan_fixture.h"
+#include "scanner/reader.h"
+#include "scanner/state.h"
+
+namespace {
+
+using namespace scantest;
+
+// Everything a scan leaves behind, printed, so that a difference shows where
+// it is.
+std::string snapshot(const std::optional<int>& ended, const std::string& out,
+                     const std::string& err) {
+  using namespace scanner;
+  std::ostringstream s;
+  s.precision(17);
+  s << "ended " << ended.value_or(-1) << "\nnSta " << nSta << " sums " << sumBad << " " << sumObs
+    << "\n";
+  for (int i = 1; i <= std::min(nSta + 1, MAXSTA); ++i) {
+    const Station& t = sta(i);
+    s << i << " [" << t.staNam << "] [" << t.staFil << "] " << t.rms << " " << t.badObs << " "
+      << t.rmsMin << " " << t.rmsMax << " " << t.nEpo << " " << t.nFew << " " << t.nSing << " "
+      << t.nOut << "\n";
+  }
+  s << "nSat " << nSat << " nRem " << nRem << " prev " << havePrevEvent << " [" << prevEventSta
+    << "] " << prevEventSat << "\n";
+  for (int k = 1; k <= nSat; ++k) {
+    s << "sat " << satNum[k] << " " << nStaSat[k] << ":";
+    for (std::size_t n = 0; n < staSat[k].size(); ++n) s << " [" << staSat[k][n] << "]";
+    for (int w = 1; w <= MAXWIN; ++w) s << " " << BADTIM(k, 1, w) << "-" << BADTIM(k, 2, w);
+    s << "\n";
+  }
+  for (int r = 1; r <= nRem; ++r) s << "rem " << satRem[r] << "\n";
+  return s.str() + "--- out\n" + out + "--- err\n" + err;
+}
+
+// A PTSOLV-like file of random parts: static stations, kinematic epoch
+// sections of a few stations in runs, statistics, station lines naming
+// kinematic files, and an outlier table; now and then a line is disturbed
+// in the columns the reader converts, or cut short.
+std::vector<std::string> randomFile(std::mt19937_64& g) {
+  static const std::vector<std::string> names = {"A000 10000M001", "B111", "C222 99999S002", "D333",
+                                                 "E444"};
+  auto pick = [&](const std::vector<std::string>& v) { return v[g() % v.size()]; };
+  std::vector<std::string> lines = {" PTSOLV OUTPUT"};
+  const int parts = 1 + static_cast<int>(g() % 4);
+  for (int p = 0; p < parts; ++p) {
+    switch (g() % 3) {
+      case 0:
+        lines.push_back(stationLine(pick(names), pick(names) + ".CZH"));
+        if (g() % 5 == 0) {
+          lines.push_back(" *** NO RESULTS AVAILABLE ***");
+        } else {
+          lines.push_back(badObsLine(std::to_string(g() % 50) + ".25"));
+          lines.push_back(rmsLine(std::to_string(g() % 9) + ".5"));
+        }
+        break;
+      case 1: {
+        lines.push_back(epochHeader());
+        const int runs = 1 + static_cast<int>(g() % 4);
+        int epo = 1;
+        for (int r = 0; r < runs; ++r) {
+          const std::string name = pick(names);
+          const int n = 1 + static_cast<int>(g() % 60);
+          for (int k = 0; k < n; ++k) {
+            lines.push_back(epochLine(epo, name, static_cast<int>(g() % 4),
+                                      static_cast<int>(g() % 13), g() % 5 != 0));
+            epo += g() % 3 == 0 ? 0 : 1;
+            if (g() % 97 == 0) epo = 99990 + static_cast<int>(g() % 20);  // a wider number
+          }
+          if (g() % 2 == 0) {
+            const auto st = statLines("0.25", "1.50", g() % 7 == 0 ? "*********" : "0.75");
+            lines.insert(lines.end(), st.begin(), st.end());
+            lines.push_back(fewLine(std::to_string(g() % 9)));
+            lines.push_back(singLine(std::to_string(g() % 3)));
+          }
+        }
+        if (g() % 2 == 0) lines.push_back(stationLine(pick(names), "KIN.CZH"));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (g() % 3 != 0) {
+    const auto head = tableHeader();
+    lines.insert(lines.end(), head.begin(), head.end());
+    static const std::vector<std::string> types = {"OUT", "OUT", "OUT", "ARC", "OU"};
+    const int n = static_cast<int>(g() % 40);
+    for (int k = 0; k < n; ++k) {
+      char window[40];
+      std::snprintf(window, sizeof window, "13 12 %02d %02d %02d %02d  13 12 %02d %02d %02d %02d",
+                    static_cast<int>(1 + g() % 28), static_cast<int>(g() % 24),
+                    static_cast<int>(g() % 60), static_cast<int>(g() % 60),
+                    static_cast<int>(1 + g() % 28), static_cast<int>(g() % 24),
+                    static_cast<int>(g() % 60), static_cast<int>(g() % 60));
+      lines.push_back(tableLine(pick(names), pick(types), static_cast<int>(g() % 140),
+                                static_cast<int>(g() % 120), window));
+    }
+  }
+  // Disturbances: characters of the converted columns replaced, lines cut.
+  static constexpr std::string_view noise = " 0123456789+-*/.E";
+  static constexpr std::size_t hot[] = {0,  3,  5,  20, 30, 36, 37, 38, 39, 40,
+                                        66, 67, 32, 35, 38, 45, 72, 74, 77, 79};
+  for (std::string& l : lines) {
+    if (g() % 40 != 0) continue;
+    if (g() % 3 == 0) {
+      l.resize(g() % (l.size() + 1));
+    } else {
+      const std::size_t at = hot[g() % std::size(hot)];
+      if (at < l.size()) l[at] = noise[g() % noise.size()];
+    }
+  }
+  return lines;
+}
+
+class QuickScanTest : public ScanFixture {
+ protected:
+  void TearDown() override {
+    scanner::detail::quickLines = true;
+    ScanFixture::TearDown();
+  }
+
+  std::string scanned(const std::vector<std::vector<std::string>>& files, bool quick) {
+    scanner::resetScanState();
+    scanner::allocBadTim();
+    recapture();
+    scanner::detail::quickLines = quick;
+    std::optional<int> ended;
+    for (std::size_t f = 0; f < files.size() && !ended; ++f) {
+      ended = endStatus([&] { scan(files[f], "F" + std::to_string(f) + ".OUT"); });
+    }
+    const std::string snap = snapshot(ended, outText(), errText());
+    if (ended) {
+      inpkey::inpKey.status = 2;  // the ended run moved it on
+      textrec::closeUnit(scanner::locLfn);
+    }
+    return snap;
+  }
+};
+
+TEST_F(QuickScanTest, QuickLinesLeaveWhatTheLayoutsLeave) {
+  std::mt19937_64 g(47);
+  int ended = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::vector<std::string>> files(1 + g() % 3);
+    for (auto& f : files) f = randomFile(g);
+    const std::string quick = scanned(files, true);
+    const std::string general = scanned(files, false);
+    ASSERT_EQ(quick, general);
+    ended += quick.rfind("ended -1", 0) != 0;
+  }
+  // Both ways were compared on runs that ended early and on runs that went on.
+  EXPECT_GT(ended, 10);
+  EXPECT_LT(ended, 290);
+}
+
+}  // namespace
