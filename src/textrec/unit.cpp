@@ -389,15 +389,10 @@ std::string unitName(int lfn) {
   return u ? u->name : std::string();
 }
 
-int inquireName(std::string_view name, NameInquiry& out) {
-  out = NameInquiry{};
-  const std::string path(trimmed(name));
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return errno;
-  }
-  out.exists = true;
+namespace {
+
+// The unit on which the file of this identity is open, -1 when none.
+int unitHolding(dev_t dev, ino_t ino) {
   for (auto& [lfn, u] : table().all()) {
     if (!u.idKnown) {
       struct stat ust;
@@ -409,12 +404,37 @@ int inquireName(std::string_view name, NameInquiry& out) {
       // names.
       u.idKnown = true;
     }
-    if (u.dev == st.st_dev && u.ino == st.st_ino) {
-      out.open = true;
-      out.lfn = lfn;
-      break;
-    }
+    if (u.dev == dev && u.ino == ino) return lfn;
   }
+  return -1;
+}
+
+}  // namespace
+
+int inquireName(std::string_view name, NameInquiry& out) {
+  out = NameInquiry{};
+  const std::string path(trimmed(name));
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return errno;
+  }
+  out.exists = true;
+  out.lfn = unitHolding(st.st_dev, st.st_ino);
+  out.open = out.lfn >= 0;
+  return 0;
+}
+
+int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req) {
+  if (req.status == OpenStatus::scratch) return EINVAL;
+  Unit fresh;
+  if (int rc = openFile(trimmed(name), req, fresh)) return rc;
+  // An existing file keeps its identity from the inquiry to the open, and a
+  // created one had none to be found by: the identity of the open file tells
+  // what an inquiry before the open would have told.
+  if (const int holder = unitHolding(fresh.dev, fresh.ino); holder >= 0) closeUnit(holder);
+  closeUnit(lfn);
+  table().add(lfn) = std::move(fresh);
   return 0;
 }
 

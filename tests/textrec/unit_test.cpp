@@ -181,6 +181,61 @@ TEST_F(UnitTest, InquireFindsAnOpenFileUnderOtherSpellings) {
   EXPECT_EQ(textrec::inquireName(std::string(5000, 'n'), q), ENAMETOOLONG);
 }
 
+// The open that answers its own inquiry leaves the table as an inquiry, the
+// closes and openUnit would: the unit that held the file under any spelling
+// is closed (its records written) before the file is read anew, and so is
+// whatever lfn held; a failed open changes nothing.
+TEST_F(UnitTest, OpenTakingOverClosesWhatHeldTheFileOrTheUnit) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_symlink(path("f"), path("link"));
+  const struct {
+    const char* what;
+    int holder;        // the unit on which f is open with a record not written yet
+    std::string name;  // as the new open spells it
+    OpenStatus status;
+    int rc;
+    bool lfnHoldsOther;  // lfn held the file "other" before
+  } cases[] = {
+      {"held elsewhere, same spelling", otherLfn, path("f"), OpenStatus::oldFile, 0, false},
+      {"held elsewhere, through a link", otherLfn, path("link"), OpenStatus::unknown, 0, true},
+      {"held elsewhere, through ..", otherLfn, path("sub/../f"), OpenStatus::oldFile, 0, true},
+      {"held on lfn itself", lfn, path("f"), OpenStatus::oldFile, 0, false},
+      {"failed open", otherLfn, path("missing"), OpenStatus::oldFile, ENOENT, true},
+      {"scratch is not for it", otherLfn, path("f"), OpenStatus::scratch, EINVAL, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(path("f"), "old\n");
+    ASSERT_EQ(textrec::openUnit(c.holder, path("f"), {}), 0);
+    ASSERT_EQ(textrec::writeRecord(c.holder, "new"), 0);
+    if (c.lfnHoldsOther) {
+      ASSERT_EQ(textrec::openUnit(lfn, path("other"), {}), 0);
+      ASSERT_EQ(textrec::writeRecord(lfn, "other"), 0);
+    }
+    const bool holderWasLfn = c.holder == lfn;
+
+    EXPECT_EQ(textrec::openUnitTakingOver(lfn, c.name, {.status = c.status}), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(textrec::unitName(lfn), c.name);
+      EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"new"}));
+      if (!holderWasLfn) {
+        EXPECT_FALSE(textrec::unitOpen(c.holder));
+      }
+      if (c.lfnHoldsOther) {
+        EXPECT_EQ(get(path("other")), "other\n");
+      }
+    } else {
+      EXPECT_TRUE(textrec::unitOpen(c.holder));
+      EXPECT_EQ(get(path("f")), "") << "the record waits in the buffer of the unit holding f";
+      if (c.lfnHoldsOther) {
+        EXPECT_EQ(textrec::unitName(lfn), path("other"));
+      }
+    }
+    textrec::closeUnit(lfn);
+    textrec::closeUnit(otherLfn);
+  }
+}
+
 TEST_F(UnitTest, CloseDeletesWhenAsked) {
   ASSERT_EQ(textrec::openUnit(lfn, path("keep"), {}), 0);
   ASSERT_EQ(textrec::openUnit(otherLfn, path("gone"), {}), 0);
