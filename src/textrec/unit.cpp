@@ -60,6 +60,15 @@ struct Unit {
   std::uint64_t fills = 0;
   std::string spill;
 
+  // A regular file's size when it was opened, and the bytes read since the
+  // open or the last rewind: a read that comes back short right at that size
+  // has met the end, and the next read would only say so. A campaign reads a
+  // thousand small files, one read each. -1 for units of unknown size and
+  // once the unit has written: its file is no longer the one that was measured.
+  off_t sizeAtOpen = -1;
+  off_t readPos = 0;
+  bool endSeen = false;
+
   std::string wbuf;
 
   int firstErrno = 0;     // the first failed write, flush or close; sticks
@@ -195,6 +204,7 @@ int dropReadAhead(Unit& u) {
   }
   u.rpos = u.rend = 0;
   u.atEnd = false;
+  u.endSeen = false;
   ++u.fills;
   return rc;
 }
@@ -204,10 +214,16 @@ int dropReadAhead(Unit& u) {
 ssize_t readMore(Unit& u) {
   if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
   ++u.fills;
+  if (u.endSeen) return 0;
   for (;;) {
-    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, bufSize - u.rend);
+    const std::size_t room = bufSize - u.rend;
+    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, room);
     if (k < 0 && errno == EINTR) continue;
-    if (k > 0) u.rend += static_cast<std::size_t>(k);
+    if (k > 0) {
+      u.rend += static_cast<std::size_t>(k);
+      u.readPos += k;
+      u.endSeen = static_cast<std::size_t>(k) < room && u.readPos == u.sizeAtOpen;
+    }
     return k;
   }
 }
@@ -327,6 +343,7 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   u.readable = true;
   u.writable = writable;
   u.regular = S_ISREG(st.st_mode);
+  if (u.regular) u.sizeAtOpen = st.st_size;
   u.idKnown = true;
   u.dev = st.st_dev;
   u.ino = st.st_ino;
@@ -374,6 +391,8 @@ int rewindUnit(int lfn) {
   int rc = table().flush(lfn, *u);
   u->rpos = u->rend = 0;
   u->atEnd = false;
+  u->readPos = 0;
+  u->endSeen = false;
   ++u->fills;
   if (::lseek(u->fd, 0, SEEK_SET) < 0 && rc == 0) rc = errno;
   if (!u->standard) u->cutOnWrite = true;
@@ -504,6 +523,7 @@ int writeRecord(int lfn, std::string_view rec) {
   if (u->rend > 0 || u->atEnd) {
     if (int rc = dropReadAhead(*u)) return fail(*u, rc);
   }
+  u->sizeAtOpen = -1;
   if (u->cutOnWrite && !u->regular) u->cutOnWrite = false;
   if (u->cutOnWrite) {
     u->cutOnWrite = false;

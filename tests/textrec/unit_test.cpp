@@ -236,6 +236,53 @@ TEST_F(UnitTest, OpenTakingOverClosesWhatHeldTheFileOrTheUnit) {
   }
 }
 
+// A read that stops short at the size the file had when it was opened ends
+// it; a file whose size has changed since, or that the unit has written, is
+// read to its real end.
+TEST_F(UnitTest, FileIsReadToItsEndWhateverItsSizeAtTheOpen) {
+  const std::string full(65535, 'a');  // one record that fills the read buffer with its end
+  const struct {
+    const char* what;
+    std::string atOpen;
+    std::string beforeReading;  // what the file holds when the unit reads it
+    std::vector<std::string> records;
+  } cases[] = {
+      {"empty", "", "", {}},
+      {"unchanged", "x\ny\n", "x\ny\n", {"x", "y"}},
+      {"one full buffer", full + "\n", full + "\n", {full}},
+      {"one byte past the buffer", full + "\nz", full + "\nz", {full, "z"}},
+      {"grown", "x\n", "x\ny\nz\n", {"x", "y", "z"}},
+      {"grown from empty", "", "x\n", {"x"}},
+      {"grown past the buffer", "x\n", full + "\nz\n", {full, "z"}},
+      {"shrunk", "x\ny\nz\n", "x\n", {"x"}},
+  };
+  auto lines = [](int unit) {
+    std::vector<std::string> recs;
+    textrec::Line view;
+    RecStatus st;
+    while ((st = textrec::readLine(unit, 65535, view)) == RecStatus::ok) {
+      recs.emplace_back(view.view());
+    }
+    EXPECT_EQ(st, RecStatus::eof);
+    return recs;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(path("f"), c.atOpen);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    put(path("f"), c.beforeReading);
+    EXPECT_EQ(lines(lfn), c.records);
+    textrec::closeUnit(lfn);
+  }
+
+  put(path("f"), "x\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(textrec::writeRecord(lfn, "y"), 0);
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"x", "y"})) << "written past the size";
+}
+
 TEST_F(UnitTest, CloseDeletesWhenAsked) {
   ASSERT_EQ(textrec::openUnit(lfn, path("keep"), {}), 0);
   ASSERT_EQ(textrec::openUnit(otherLfn, path("gone"), {}), 0);
