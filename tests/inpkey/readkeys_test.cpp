@@ -48,6 +48,38 @@ TEST_F(InpkeyTest, ReadkeysGivesValuesNamesAndFileName) {
   EXPECT_EQ(errText(), "");
 }
 
+// A caller that asks with one list again and again gets each answer as if
+// the list were new: nothing of a longer list or a longer value stays behind.
+TEST_F(InpkeyTest, ReadkeysRebuildsTheCallersListEachTime) {
+  const std::string name = readInput(
+      "OUTPUT 3\n LONGNAME_OF_THE_FIRST_FILE.OUT\n B\n C\n"
+      "SHORT 1 x\n");
+  struct Case {
+    std::string key;
+    int irc;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {"OUTPUT", 0, {"LONGNAME_OF_THE_FIRST_FILE.OUT", "B", "C"}},
+      {"SHORT", 0, {"x"}},
+      {"OUTPUT", 0, {"LONGNAME_OF_THE_FIRST_FILE.OUT", "B", "C"}},
+      {"NOSUCH", 1, {""}},
+      {"*", 0, {"OUTPUT", "SHORT"}},
+      {"", 0, {name}},
+      {"SHORT", 0, {"x"}},
+  };
+  std::vector<std::string> v;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    int irc = -1;
+    READKEYS(c.key, v, irc);
+    EXPECT_EQ(irc, c.irc);
+    EXPECT_EQ(trimmedAll(v), c.values);
+    for (const auto& s : v) EXPECT_EQ(s.size(), 255u);
+  }
+  EXPECT_EQ(errText(), notFound("NOSUCH", name));
+}
+
 TEST_F(InpkeyTest, ReadkeysReportsMissingKeywords) {
   const std::string name = readInput("RMSMAX 1 12\nABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ 1 x\n");
   for (const std::string key : {"rmsmax", "NOSUCH", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ"}) {
