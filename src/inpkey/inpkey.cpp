@@ -1,6 +1,7 @@
 // The program-wide keyword record and the one way to get values out of it.
 #include "inpkey/inpkey.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ void blankValueList(std::vector<std::string>& keyValue) {
 
 }  // namespace
 
-void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc) {
+void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc,
+              const ReadkeysOpts& opt) {
+  const auto upTo = [&opt](std::size_t n) { return std::min(n, opt.maxValues.value_or(n)); };
   irc = 1;
   if (inpKey.status != 2) {
     blankValueList(keyValue);
@@ -51,14 +54,14 @@ void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int&
     makeValueList(keyValue, 1, [](std::size_t) { return std::string_view(inpKey.filNam); });
     irc = 0;
   } else if (textrec::eqPadded(keyWord, "*")) {
-    makeValueList(keyValue, inpKey.keys.size(),
+    makeValueList(keyValue, upTo(inpKey.keys.size()),
                   [](std::size_t i) { return textrec::trimmed(inpKey.keys[i].name); });
     irc = 0;
   } else {
     for (const t_key& key : inpKey.keys) {
       if (!textrec::eqPadded(key.name, keyWord)) continue;
       irc = 0;
-      makeValueList(keyValue, key.value.size(),
+      makeValueList(keyValue, upTo(key.value.size()),
                     [&key](std::size_t j) { return std::string_view(key.value[j]); });
       break;
     }

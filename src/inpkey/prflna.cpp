@@ -95,8 +95,10 @@ void PRFLNA(std::optional<int> lineLen) {
   for (const int pos : indKeyw) {
     const std::size_t i = static_cast<std::size_t>(pos - 1);
     if (idxKeyw[i] == 0) continue;
-    READKEYS(names[i], descrVal, irc);
-    READKEYS(textrec::trimmed(describedKey(names[i])), fileVal, irc);
+    // Only the first values are listed; the described keyword may hold a
+    // thousand file names.
+    READKEYS(names[i], descrVal, irc, {.maxValues = 1});
+    READKEYS(textrec::trimmed(describedKey(names[i])), fileVal, irc, {.maxValues = 1});
     const std::string_view file = firstValue(fileVal);
     const std::string fileName =
         textrec::isBlank(file) ? std::string(" ---") : textrec::fit(file, 32);

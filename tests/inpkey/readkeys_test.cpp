@@ -80,6 +80,30 @@ TEST_F(InpkeyTest, ReadkeysRebuildsTheCallersListEachTime) {
   EXPECT_EQ(errText(), notFound("NOSUCH", name));
 }
 
+TEST_F(InpkeyTest, ReadkeysCanHandOutTheFirstValuesOnly) {
+  const std::string name = readInput("OUTPUT 3\n A\n B\n C\nEMPTY 0\n");
+  struct Case {
+    std::string key;
+    std::size_t maxValues;
+    int irc;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {"OUTPUT", 1, 0, {"A"}}, {"OUTPUT", 2, 0, {"A", "B"}}, {"OUTPUT", 5, 0, {"A", "B", "C"}},
+      {"EMPTY", 1, 0, {""}},   {"*", 1, 0, {"OUTPUT"}},      {"", 1, 0, {name}},
+      {"NOSUCH", 1, 1, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + std::to_string(c.maxValues));
+    std::vector<std::string> v;
+    int irc = -1;
+    READKEYS(c.key, v, irc, {.maxValues = c.maxValues});
+    EXPECT_EQ(irc, c.irc);
+    EXPECT_EQ(trimmedAll(v), c.values);
+  }
+  EXPECT_EQ(errText(), notFound("NOSUCH", name));
+}
+
 TEST_F(InpkeyTest, ReadkeysReportsMissingKeywords) {
   const std::string name = readInput("RMSMAX 1 12\nABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ 1 x\n");
   for (const std::string key : {"rmsmax", "NOSUCH", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ"}) {
