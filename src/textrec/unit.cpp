@@ -212,7 +212,9 @@ int dropReadAhead(Unit& u) {
 // Reads more into the read buffer behind its rend; returns the number of
 // bytes or -1 with errno set.
 ssize_t readMore(Unit& u) {
-  if (!u.rbuf) u.rbuf = std::make_unique<char[]>(bufSize);
+  // Not zeroed: only the bytes read into it are ever looked at, and a
+  // campaign opens a thousand units.
+  if (!u.rbuf) u.rbuf = std::make_unique_for_overwrite<char[]>(bufSize);
   ++u.fills;
   if (u.endSeen) return 0;
   for (;;) {

@@ -283,6 +283,24 @@ TEST_F(UnitTest, FileIsReadToItsEndWhateverItsSizeAtTheOpen) {
   EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"x", "y"})) << "written past the size";
 }
 
+// A unit that reads after another one was closed shows its own file only,
+// whatever the other had read ahead: lines, a last line without its end, and
+// the end of the file where the other's bytes went on.
+TEST_F(UnitTest, UnitReadingAfterAClosedOneShowsOnlyItsOwnFile) {
+  put(path("long"), std::string(300, 'L') + "\n" + std::string(5000, 'M') + "\nN\n");
+  put(path("short"), "s1\ns2");
+  ASSERT_EQ(textrec::openUnit(lfn, path("long"), {.status = OpenStatus::oldFile}), 0);
+  textrec::Line view;
+  ASSERT_EQ(textrec::readLine(lfn, 400, view), RecStatus::ok);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+
+  ASSERT_EQ(textrec::openUnit(otherLfn, path("short"), {.status = OpenStatus::oldFile}), 0);
+  std::vector<std::string> lines;
+  while (textrec::readLine(otherLfn, 400, view) == RecStatus::ok) lines.emplace_back(view.view());
+  EXPECT_EQ(lines, (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(textrec::readLine(otherLfn, 400, view), RecStatus::eof);
+}
+
 TEST_F(UnitTest, CloseDeletesWhenAsked) {
   ASSERT_EQ(textrec::openUnit(lfn, path("keep"), {}), 0);
   ASSERT_EQ(textrec::openUnit(otherLfn, path("gone"), {}), 0);
