@@ -16,7 +16,8 @@ namespace files {
 
 void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
   using textrec::fit;
-  std::vector<std::string> listValue;
+  // The list as views: its names are copied once, into the table.
+  std::vector<std::string_view> listValue;
   int ircList = 0;
   inpkey::READKEYS(keyWord, listValue, ircList);
   nFil = static_cast<int>(listValue.size());
@@ -59,7 +60,7 @@ void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
   std::string whole;
   FileParts parts;
   for (int j = 1; j <= nFil && j <= static_cast<int>(listValue.size()); ++j) {
-    const std::string& v = listValue[static_cast<std::size_t>(j - 1)];
+    const std::string_view v = listValue[static_cast<std::size_t>(j - 1)];
     whole = v;
     int ircSplit = 0;
     SPLITFIL(1, whole, parts, ircSplit);

@@ -1,7 +1,6 @@
 // The program-wide keyword record and the one way to get values out of it.
 #include "inpkey/inpkey.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -35,18 +34,28 @@ void makeValueList(std::vector<std::string>& keyValue, std::size_t n, ValueOf va
                 "keyValue", {static_cast<long>(n)}, "readKeys");
 }
 
-void blankValueList(std::vector<std::string>& keyValue) {
-  makeValueList(keyValue, 1, [](std::size_t) { return std::string_view(); });
+// The same list as views: of the record's own values, and of one blank
+// value of 255 characters for a blank entry.
+template <class ValueOf>
+void makeValueList(std::vector<std::string_view>& keyValue, std::size_t n, ValueOf valueOf) {
+  static const std::string blank(valueLen, ' ');
+  files::ALCERR(files::allocStatus([&] {
+                  keyValue.resize(n);
+                  for (std::size_t j = 0; j < n; ++j) {
+                    const std::string_view v = valueOf(j).substr(0, valueLen);
+                    keyValue[j] = v.empty() ? std::string_view(blank) : v;
+                  }
+                }),
+                "keyValue", {static_cast<long>(n)}, "readKeys");
 }
 
-}  // namespace
-
-void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc,
-              const ReadkeysOpts& opt) {
-  const auto upTo = [&opt](std::size_t n) { return std::min(n, opt.maxValues.value_or(n)); };
+// The look-up of READKEYS, for either kind of list.
+template <class List>
+void lookUp(std::string_view keyWord, List& keyValue, int& irc) {
+  const auto blankEntry = [](std::size_t) { return std::string_view(); };
   irc = 1;
   if (inpKey.status != 2) {
-    blankValueList(keyValue);
+    makeValueList(keyValue, 1, blankEntry);
     return;
   }
 
@@ -54,27 +63,37 @@ void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int&
     makeValueList(keyValue, 1, [](std::size_t) { return std::string_view(inpKey.filNam); });
     irc = 0;
   } else if (textrec::eqPadded(keyWord, "*")) {
-    makeValueList(keyValue, upTo(inpKey.keys.size()),
+    makeValueList(keyValue, inpKey.keys.size(),
                   [](std::size_t i) { return textrec::trimmed(inpKey.keys[i].name); });
     irc = 0;
   } else {
     for (const t_key& key : inpKey.keys) {
       if (!textrec::eqPadded(key.name, keyWord)) continue;
       irc = 0;
-      makeValueList(keyValue, upTo(key.value.size()),
+      makeValueList(keyValue, key.value.size(),
                     [&key](std::size_t j) { return std::string_view(key.value[j]); });
       break;
     }
   }
   if (irc == 0) return;
 
-  blankValueList(keyValue);
+  makeValueList(keyValue, 1, blankEntry);
   if (!textrec::eqPadded(keyWord, "DUMMY_KEY")) {
     const std::string msg =
         " *** SR READKEYS: Keyword \"" + std::string(textrec::trimmed(keyWord)) + "\" not found.";
     const std::string fil = "Input file name:  " + std::string(textrec::trimmed(inpKey.filNam));
     textrec::putRec(runprot::errLfn, "(/,A,/18X,A,/)", msg, fil);
   }
+}
+
+}  // namespace
+
+void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc) {
+  lookUp(keyWord, keyValue, irc);
+}
+
+void READKEYS(std::string_view keyWord, std::vector<std::string_view>& keyValue, int& irc) {
+  lookUp(keyWord, keyValue, irc);
 }
 
 }  // namespace inpkey

@@ -2,8 +2,6 @@
 // out its values.
 #pragma once
 
-#include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +31,17 @@ extern t_inpkey inpKey;
 // Reads the whole input file into rec; a blank name takes it from the command line.
 void READINPF(std::string_view inpFilNam, t_inpkey& rec);
 
-// For a caller that looks at the first values only: the others are not
-// copied. Everything else, the return code and the message for a missing
-// keyword included, is the same.
-struct ReadkeysOpts {
-  std::optional<std::size_t> maxValues{};  // at most this many values (1 or more), the first ones
-};
-
 // The values of one keyword ("" : the input file name; "*": all keyword names).
 // keyValue is rebuilt; irc 0 found, 1 not found or input file not read.
-void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc,
-              const ReadkeysOpts& opt = {});
+void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc);
+
+// The same look-up, return code and message, handing out views instead of
+// copies: of the values as the keyword record holds them (255 characters),
+// of the trimmed names for "*", and of 255 blanks for a blank entry. Each
+// compares blank-padded equal to the copy. For a caller that reads a list of
+// a thousand names once; the views stay valid until the input file is read
+// again.
+void READKEYS(std::string_view keyWord, std::vector<std::string_view>& keyValue, int& irc);
 
 // The next line of the unit that is neither blank nor a comment; blank at the end.
 std::string NEXTLINE(int lfn, int adjust);

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "inpkey/inpkey.h"
+#include "textrec/fixtext.h"
 
 namespace inpkey_test {
 namespace {
@@ -80,28 +81,33 @@ TEST_F(InpkeyTest, ReadkeysRebuildsTheCallersListEachTime) {
   EXPECT_EQ(errText(), notFound("NOSUCH", name));
 }
 
-TEST_F(InpkeyTest, ReadkeysCanHandOutTheFirstValuesOnly) {
-  const std::string name = readInput("OUTPUT 3\n A\n B\n C\nEMPTY 0\n");
-  struct Case {
-    std::string key;
-    std::size_t maxValues;
-    int irc;
-    std::vector<std::string> values;
-  };
-  const std::vector<Case> cases = {
-      {"OUTPUT", 1, 0, {"A"}}, {"OUTPUT", 2, 0, {"A", "B"}}, {"OUTPUT", 5, 0, {"A", "B", "C"}},
-      {"EMPTY", 1, 0, {""}},   {"*", 1, 0, {"OUTPUT"}},      {"", 1, 0, {name}},
-      {"NOSUCH", 1, 1, {""}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key + " " + std::to_string(c.maxValues));
-    std::vector<std::string> v;
-    int irc = -1;
-    READKEYS(c.key, v, irc, {.maxValues = c.maxValues});
-    EXPECT_EQ(irc, c.irc);
-    EXPECT_EQ(trimmedAll(v), c.values);
+// Views and copies of one look-up agree, blank-padded, with the same return
+// code and the same message; the views are of the record's own values.
+TEST_F(InpkeyTest, ReadkeysViewsAgreeWithTheCopies) {
+  readInput("OUTPUT 3\n A\n B\n C\nEMPTY 0\n");
+  const std::string keys[] = {"OUTPUT", "EMPTY", "*", "", "NOSUCH", "DUMMY_KEY"};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    const std::string before = errText();
+    std::vector<std::string> copies;
+    int ircCopies = -1;
+    READKEYS(key, copies, ircCopies);
+    const std::string afterCopies = errText();
+    const std::string message = afterCopies.substr(before.size());
+    std::vector<std::string_view> views = {"stale", "stale", "stale", "stale"};
+    int ircViews = -1;
+    READKEYS(key, views, ircViews);
+    EXPECT_EQ(ircViews, ircCopies);
+    EXPECT_EQ(errText(), afterCopies + message) << "the same message once more";
+    ASSERT_EQ(views.size(), copies.size());
+    for (std::size_t j = 0; j < views.size(); ++j) {
+      EXPECT_TRUE(textrec::eqPadded(views[j], copies[j])) << j;
+    }
   }
-  EXPECT_EQ(errText(), notFound("NOSUCH", name));
+  std::vector<std::string_view> views;
+  int irc = -1;
+  READKEYS("OUTPUT", views, irc);
+  EXPECT_EQ(views[1].data(), inpKey.keys[0].value[1].data());
 }
 
 TEST_F(InpkeyTest, ReadkeysReportsMissingKeywords) {
