@@ -324,9 +324,9 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
     if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status == OpenStatus::oldFile) {
       // A file we may only read is still opened, for reading. A file opened
       // to be written never is: its records would be lost without a trace.
+      // The refusal is what is reported when that open fails too.
       const int refused = errno;
-      struct stat st;
-      if (::stat(path.c_str(), &st) == 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) errno = refused;
     }
   } else {
