@@ -38,9 +38,11 @@ void GTFILE(std::string_view keyWord, int nCol, int maxFil, int& nFil, FileTable
     }
   }
 
-  inpkey::READKEYS(keyWord, keyValue, irc);
-  nFil = static_cast<int>(keyValue.size());
-  if (keyValue.empty() || textrec::isBlank(keyValue.front())) nFil = 0;
+  // The list as views: its names are copied once, into the table.
+  std::vector<std::string_view> listValue;
+  inpkey::READKEYS(keyWord, listValue, irc);
+  nFil = static_cast<int>(listValue.size());
+  if (listValue.empty() || textrec::isBlank(listValue.front())) nFil = 0;
   if (nFil > maxFil) {
     textrec::listWrite(runprot::errLfn, " *** gtfile: too many files: ", keyWord, nFil);
     runprot::EXITRC(2);
@@ -51,16 +53,16 @@ void GTFILE(std::string_view keyWord, int nCol, int maxFil, int& nFil, FileTable
   }
 
   for (int j = 1; j <= nFil; ++j) {
-    const std::string& v = keyValue[static_cast<std::size_t>(j - 1)];
+    const std::string_view v = listValue[static_cast<std::size_t>(j - 1)];
     const std::size_t lastDot = v.rfind('.');
-    const std::size_t d = lastDot == std::string::npos ? 0 : lastDot + 1;
+    const std::size_t d = lastDot == std::string_view::npos ? 0 : lastDot + 1;
     textrec::assignField(filnam.at(1, j), v);
     for (int i = 2; i <= nCol; ++i) {
       const std::string& e = ext[static_cast<std::size_t>(i - 1)];
       if (textrec::eqPadded(e, ".")) {
         textrec::assignField(filnam.at(i, j), "");
       } else {
-        textrec::assignField(filnam.at(i, j), v.substr(0, d) + e);
+        textrec::assignField(filnam.at(i, j), std::string(v.substr(0, d)) + e);
       }
     }
   }

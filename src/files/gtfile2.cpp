@@ -16,10 +16,11 @@ namespace files {
 
 void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
   using textrec::fit;
-  std::vector<std::string> keyValue;
-  int irc = 0;
-  inpkey::READKEYS(keyWord, keyValue, irc);
-  nFil = static_cast<int>(keyValue.size());
+  // The list as views: its names are copied once, into the table.
+  std::vector<std::string_view> listValue;
+  int ircList = 0;
+  inpkey::READKEYS(keyWord, listValue, ircList);
+  nFil = static_cast<int>(listValue.size());
 
   // The table gets a row per value even when the list turns out to be empty.
   const std::size_t len = filnam.len == 0 ? 32 : filnam.len;
@@ -30,12 +31,14 @@ void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
   ALCERR(allocStatus([&] { ext.assign(cols, fit(".", 3)); }), "ext", {nCol}, "GTFILE2");
   ALCERR(allocStatus([&] { path.assign(cols, fit(".", 32)); }), "path", {nCol}, "GTFILE2");
 
-  if (keyValue.empty() || textrec::isBlank(keyValue.front())) nFil = 0;
+  if (listValue.empty() || textrec::isBlank(listValue.front())) nFil = 0;
   if (nCol > 9) {
     textrec::listWrite(runprot::errLfn, " *** gtfile: too many columns: ", nCol);
     runprot::EXITRC(2);
   }
 
+  std::vector<std::string> keyValue;
+  int irc = 0;
   for (int i = 2; i <= nCol; ++i) {
     inpkey::READKEYS(detail::columnKey(keyWord, "_EXT_COL_", i), keyValue, irc);
     std::string e(3, ' ');
@@ -51,11 +54,14 @@ void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
     }
   }
 
-  inpkey::READKEYS(keyWord, keyValue, irc);
-  for (int j = 1; j <= nFil && j <= static_cast<int>(keyValue.size()); ++j) {
-    const std::string& v = keyValue[static_cast<std::size_t>(j - 1)];
-    std::string whole = v;
-    FileParts parts;
+  // The list is read again only to report a missing keyword once more: the
+  // values of one that exists have not changed since, and may be a thousand.
+  if (ircList != 0) inpkey::READKEYS(keyWord, listValue, ircList);
+  std::string whole;
+  FileParts parts;
+  for (int j = 1; j <= nFil && j <= static_cast<int>(listValue.size()); ++j) {
+    const std::string_view v = listValue[static_cast<std::size_t>(j - 1)];
+    whole = v;
     int ircSplit = 0;
     SPLITFIL(1, whole, parts, ircSplit);
     std::string bare(textrec::trimmed(parts.name));

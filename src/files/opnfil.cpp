@@ -81,25 +81,39 @@ void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::stri
     }
   }
 
+  // The keywords as the open takes them; an unknown one is reported below,
+  // after the inquiry, as before any open.
+  const std::string statusKey = openKeyword(status);
+  const std::string formKey = openKeyword(form);
+  const std::string actionKey = openKeyword(action);
+  const auto st = mapStatus(statusKey);
+  const auto formatted = mapForm(formKey);
+  const auto readOnly = mapAction(actionKey);
+  textrec::OpenRequest req;
+  if (st && formatted && readOnly)
+    req = {.status = *st, .formatted = *formatted, .readOnly = *readOnly};
+
+  // Nearly every open succeeds at once, and then the open itself tells which
+  // unit held the file: one open instead of an inquiry by name and an open,
+  // for each of a thousand input files. An open that fails here is not
+  // counted: the inquiry and the attempts below are made as if it had not
+  // been, so that failures and retries are reported alike.
+  if (st && formatted && readOnly && *st != textrec::OpenStatus::scratch &&
+      textrec::openUnitTakingOver(lfn, workName, req) == 0) {
+    rec.inOpen = false;
+    ios = 0;
+    return;
+  }
+
   textrec::NameInquiry held;
   ios = textrec::inquireName(workName, held);
   if (ios != 0) return;
   if (held.open) textrec::closeUnit(held.lfn);
   if (textrec::unitOpen(lfn)) textrec::closeUnit(lfn);
 
-  textrec::OpenRequest req;
-  std::string key = openKeyword(status);
-  const auto st = mapStatus(key);
-  if (!st) unknownKeyword(key, lfn, workName);
-  req.status = *st;
-  key = openKeyword(form);
-  const auto formatted = mapForm(key);
-  if (!formatted) unknownKeyword(key, lfn, workName);
-  req.formatted = *formatted;
-  key = openKeyword(action);
-  const auto readOnly = mapAction(key);
-  if (!readOnly) unknownKeyword(key, lfn, workName);
-  req.readOnly = *readOnly;
+  if (!st) unknownKeyword(statusKey, lfn, workName);
+  if (!formatted) unknownKeyword(formKey, lfn, workName);
+  if (!readOnly) unknownKeyword(actionKey, lfn, workName);
 
   // Temporary failures (a file still held by another process, a busy network
   // share) pass when tried again.

@@ -35,6 +35,14 @@ void READINPF(std::string_view inpFilNam, t_inpkey& rec);
 // keyValue is rebuilt; irc 0 found, 1 not found or input file not read.
 void READKEYS(std::string_view keyWord, std::vector<std::string>& keyValue, int& irc);
 
+// The same look-up, return code and message, handing out views instead of
+// copies: of the values as the keyword record holds them (255 characters),
+// of the trimmed names for "*", and of 255 blanks for a blank entry. Each
+// compares blank-padded equal to the copy. For a caller that reads a list of
+// a thousand names once; the views stay valid until the input file is read
+// again.
+void READKEYS(std::string_view keyWord, std::vector<std::string_view>& keyValue, int& irc);
+
 // The next line of the unit that is neither blank nor a comment; blank at the end.
 std::string NEXTLINE(int lfn, int adjust);
 

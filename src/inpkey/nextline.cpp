@@ -20,10 +20,12 @@ bool isCommentStart(char c) {
 std::string NEXTLINE(int lfn, int adjust) {
   int nBlank = 0;
   for (;;) {
-    std::string rec;
+    // The record as it stands in the read buffer, without a padded copy:
+    // the columns past its end read as blanks.
+    textrec::Line rec;
     std::string line(255, ' ');
-    if (textrec::readRecord(lfn, rec, 255) != textrec::RecStatus::ok ||
-        textrec::getRec(rec, "(A)", line) != textrec::RecStatus::ok) {
+    if (textrec::readLine(lfn, 255, rec) != textrec::RecStatus::ok ||
+        textrec::getRec(rec.view(), "(A)", line) != textrec::RecStatus::ok) {
       return std::string(255, ' ');
     }
     if (nBlank > maxBlankLines) return std::string(255, ' ');

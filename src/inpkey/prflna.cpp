@@ -63,8 +63,8 @@ int orderIndex(std::string_view name) {
   return idx;
 }
 
-std::string_view firstValue(const std::vector<std::string>& values) {
-  return values.empty() ? std::string_view{} : std::string_view(values[0]);
+std::string_view firstValue(const std::vector<std::string_view>& values) {
+  return values.empty() ? std::string_view{} : values[0];
 }
 
 }  // namespace
@@ -90,8 +90,10 @@ void PRFLNA(std::optional<int> lineLen) {
   for (std::size_t i = 0; i < n; ++i) idxKeyw[i] = orderIndex(names[i]);
   scanner::SORTIDX(idxKeyw, indKeyw);
 
-  std::vector<std::string> descrVal;
-  std::vector<std::string> fileVal;
+  // Views: only the first values are listed, and the described keyword may
+  // hold a thousand file names.
+  std::vector<std::string_view> descrVal;
+  std::vector<std::string_view> fileVal;
   for (const int pos : indKeyw) {
     const std::size_t i = static_cast<std::size_t>(pos - 1);
     if (idxKeyw[i] == 0) continue;

@@ -1,6 +1,7 @@
 // Reads the input file into the keyword record. The file is read twice so
 // that the keyword list is created once, with its final size, before it is
 // filled.
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -51,17 +52,21 @@ void readNameCount(const t_inpkey& rec, const std::string& line, std::string& na
 void normalise(std::string& value) {
   std::size_t len = textrec::trimLen(value);
   if (len < 2) return;
+  // Most values hold no "#" at all and stay as they are.
+  if (std::memchr(value.data(), '#', len) == nullptr) return;
   if (value[0] == '#' && value[len - 1] == '#') {
     textrec::assignField(value, std::string(value.substr(1, len - 2)));
+    len = textrec::trimLen(value);
   }
-  if (textrec::trimLen(value) < 4) return;
-  // Positions below are 1-based, as the columns of the value.
+  if (len < 4) return;
+  // Positions below are 1-based, as the columns of the value; len follows
+  // the trimmed length of the value as pieces lose their "#".
   std::size_t i = 1;
-  while (i + 3 <= textrec::trimLen(value)) {
+  while (i + 3 <= len) {
     const auto at = [&value](std::size_t pos) { return value[pos - 1]; };
     bool closed = false;
     if (at(i) == '"' && at(i + 1) == '#') {
-      const std::size_t last = textrec::trimLen(value) - 1;
+      const std::size_t last = len - 1;
       for (std::size_t k = i + 2; k <= last; ++k) {
         if (at(k) == '"') break;
         if (at(k) == '#' && at(k + 1) == '"') {
@@ -69,6 +74,7 @@ void normalise(std::string& value) {
           shortened += value.substr(i + 1, k - 1 - (i + 1));
           shortened += value.substr(k);
           textrec::assignField(value, shortened);
+          len = textrec::trimLen(value);
           i = k - 1;  // the closing double quote
           closed = true;
           break;

@@ -1,6 +1,9 @@
 #include "textrec/fixtext.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 namespace textrec {
 
@@ -17,9 +20,37 @@ void assignField(std::string& field, std::string_view s) {
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
 }
 
+namespace {
+
+// Fields are mostly blank padding (a name of 12 characters in a field of
+// 255), so blanks are passed eight at a time.
+constexpr std::uint64_t eightBlanks = 0x2020202020202020ULL;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+}  // namespace
+
+void setField(std::string& field, std::string_view s, std::size_t len) {
+  const std::size_t n = std::min(len, s.size());
+  const std::less<const char*> before;
+  if (!before(s.data(), field.data()) && before(s.data(), field.data() + field.size())) {
+    field = fit(s, len);  // s lies in the field itself
+    return;
+  }
+  field.reserve(len);
+  field.assign(s.data(), n);
+  field.append(len - n, ' ');
+}
+
 std::size_t trimLen(std::string_view s) {
+  const char* p = s.data();
   std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
+  while (n >= 8 && load8(p + n - 8) == eightBlanks) n -= 8;
+  while (n > 0 && p[n - 1] == ' ') --n;
   return n;
 }
 
@@ -35,7 +66,17 @@ std::string_view stripped(std::string_view s) {
 }
 
 bool isBlank(std::string_view s) {
-  return trimLen(s) == 0;
+  // From the front: a text that is not blank mostly shows it at once.
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (load8(p + i) != eightBlanks) return false;
+  }
+  for (; i < n; ++i) {
+    if (p[i] != ' ') return false;
+  }
+  return true;
 }
 
 namespace detail {

@@ -16,6 +16,11 @@ std::string fit(std::string_view s, std::size_t len);
 // Assigns s to the field, cut or padded to the field's current length.
 void assignField(std::string& field, std::string_view s);
 
+// Makes field exactly len characters long, holding s cut or blank-padded,
+// in the storage the field already has when it is large enough: a list of
+// values that is filled again allocates nothing.
+void setField(std::string& field, std::string_view s, std::size_t len);
+
 // Length without trailing blanks (0 for an all-blank text).
 std::size_t trimLen(std::string_view s);
 

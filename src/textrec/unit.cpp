@@ -60,6 +60,15 @@ struct Unit {
   std::uint64_t fills = 0;
   std::string spill;
 
+  // A regular file's size when it was opened, and the bytes read since the
+  // open or the last rewind: a read that comes back short right at that size
+  // has met the end, and the next read would only say so. A campaign reads a
+  // thousand small files, one read each. -1 for units of unknown size and
+  // once the unit has written: its file is no longer the one that was measured.
+  off_t sizeAtOpen = -1;
+  off_t readPos = 0;
+  bool endSeen = false;
+
   std::string wbuf;
 
   int firstErrno = 0;     // the first failed write, flush or close; sticks
@@ -215,6 +224,7 @@ int dropReadAhead(Unit& u) {
   }
   u.rpos = u.rend = 0;
   u.atEnd = false;
+  u.endSeen = false;
   ++u.fills;
   return rc;
 }
@@ -224,10 +234,16 @@ int dropReadAhead(Unit& u) {
 ssize_t readMore(Unit& u) {
   if (!u.rbuf) u.rbuf = table().takeReadBuffer();
   ++u.fills;
+  if (u.endSeen) return 0;
   for (;;) {
-    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, bufSize - u.rend);
+    const std::size_t room = bufSize - u.rend;
+    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, room);
     if (k < 0 && errno == EINTR) continue;
-    if (k > 0) u.rend += static_cast<std::size_t>(k);
+    if (k > 0) {
+      u.rend += static_cast<std::size_t>(k);
+      u.readPos += k;
+      u.endSeen = static_cast<std::size_t>(k) < room && u.readPos == u.sizeAtOpen;
+    }
     return k;
   }
 }
@@ -326,9 +342,9 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
     if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status == OpenStatus::oldFile) {
       // A file we may only read is still opened, for reading. A file opened
       // to be written never is: its records would be lost without a trace.
+      // The refusal is what is reported when that open fails too.
       const int refused = errno;
-      struct stat st;
-      if (::stat(path.c_str(), &st) == 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) errno = refused;
     }
   } else {
@@ -347,6 +363,7 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   u.readable = true;
   u.writable = writable;
   u.regular = S_ISREG(st.st_mode);
+  if (u.regular) u.sizeAtOpen = st.st_size;
   u.idKnown = true;
   u.dev = st.st_dev;
   u.ino = st.st_ino;
@@ -394,6 +411,8 @@ int rewindUnit(int lfn) {
   int rc = table().flush(lfn, *u);
   u->rpos = u->rend = 0;
   u->atEnd = false;
+  u->readPos = 0;
+  u->endSeen = false;
   ++u->fills;
   if (::lseek(u->fd, 0, SEEK_SET) < 0 && rc == 0) rc = errno;
   if (!u->standard) u->cutOnWrite = true;
@@ -409,15 +428,10 @@ std::string unitName(int lfn) {
   return u ? u->name : std::string();
 }
 
-int inquireName(std::string_view name, NameInquiry& out) {
-  out = NameInquiry{};
-  const std::string path(trimmed(name));
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return 0;
-    return errno;
-  }
-  out.exists = true;
+namespace {
+
+// The unit on which the file of this identity is open, -1 when none.
+int unitHolding(dev_t dev, ino_t ino) {
   for (auto& [lfn, u] : table().all()) {
     if (!u.idKnown) {
       struct stat ust;
@@ -429,12 +443,37 @@ int inquireName(std::string_view name, NameInquiry& out) {
       // names.
       u.idKnown = true;
     }
-    if (u.dev == st.st_dev && u.ino == st.st_ino) {
-      out.open = true;
-      out.lfn = lfn;
-      break;
-    }
+    if (u.dev == dev && u.ino == ino) return lfn;
   }
+  return -1;
+}
+
+}  // namespace
+
+int inquireName(std::string_view name, NameInquiry& out) {
+  out = NameInquiry{};
+  const std::string path(trimmed(name));
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    return errno;
+  }
+  out.exists = true;
+  out.lfn = unitHolding(st.st_dev, st.st_ino);
+  out.open = out.lfn >= 0;
+  return 0;
+}
+
+int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req) {
+  if (req.status == OpenStatus::scratch) return EINVAL;
+  Unit fresh;
+  if (int rc = openFile(trimmed(name), req, fresh)) return rc;
+  // An existing file keeps its identity from the inquiry to the open, and a
+  // created one had none to be found by: the identity of the open file tells
+  // what an inquiry before the open would have told.
+  if (const int holder = unitHolding(fresh.dev, fresh.ino); holder >= 0) closeUnit(holder);
+  closeUnit(lfn);
+  table().add(lfn) = std::move(fresh);
   return 0;
 }
 
@@ -504,6 +543,7 @@ int writeRecord(int lfn, std::string_view rec) {
   if (u->rend > 0 || u->atEnd) {
     if (int rc = dropReadAhead(*u)) return fail(*u, rc);
   }
+  u->sizeAtOpen = -1;
   if (u->cutOnWrite && !u->regular) u->cutOnWrite = false;
   if (u->cutOnWrite) {
     u->cutOnWrite = false;

@@ -60,6 +60,13 @@ struct NameInquiry {
 // Returns 0 or errno when the file system cannot answer.
 int inquireName(std::string_view name, NameInquiry& out);
 
+// Opens the named file on lfn as an inquiry by name followed by openUnit
+// would, in one open: when the open succeeds, the unit on which the same file
+// was open already and then the unit on lfn are closed before the new unit
+// takes lfn. When it fails, nothing is closed and the errno is returned.
+// Not for "SCRATCH" (EINVAL), whose file is not the named one.
+int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req);
+
 // Reads the next record of the unit into line, cut or blank-padded to len
 // characters. CR LF and LF both end a record; a last line without an end is a
 // record; the rest of a line longer than len is skipped without being kept.

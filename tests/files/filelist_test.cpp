@@ -196,6 +196,24 @@ TEST_F(GtfileTest, Gtfile2EmptyListKeepsItsBlankRows) {
   EXPECT_EQ(table.at(1, 3), fit("", 32));
 }
 
+// The list keyword is looked up before and after the column keywords, and a
+// missing one is reported at both look-ups, in that order.
+TEST_F(GtfileTest, Gtfile2ReportsAMissingListAtEachLookUp) {
+  setKeys({{"OTHER", {"A"}}});
+  recapture();
+  files::FileTable table;
+  int nFil = -1;
+  files::GTFILE2("FILLST", 2, nFil, table);
+  EXPECT_EQ(nFil, 0);
+  std::vector<std::string> missing;
+  for (const std::string& line : errLines()) {
+    const std::size_t at = line.find("Keyword \"");
+    if (at != std::string::npos)
+      missing.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+  }
+  EXPECT_EQ(missing, (Lines{"FILLST", "FILLST_EXT_COL_2", "FILLST_PTH_COL_2", "FILLST"}));
+}
+
 TEST_F(GtfileTest, Gtfile2TooManyColumns) {
   setKeys({{"FILLST", {"A"}}});
   recapture();

@@ -214,6 +214,51 @@ TEST_F(OpnfilTest, UnknownKeywordEndsRunWithConsoleReport) {
   }
 }
 
+// A stop for an unknown keyword comes after the inquiry and its closes, as
+// before: the unit's records reach its file, and a file to be created is not.
+TEST_F(OpnfilTest, UnknownKeywordCreatesNothingButClosesTheUnit) {
+  const std::string held = path("held.txt");
+  const std::string absent = path("absent.txt");
+  int ios = -1;
+  files::OPNFIL(12, held, "UNKNOWN", "", "", "", ios);
+  ASSERT_EQ(ios, 0);
+  textrec::putRec(12, "(A)", "kept");
+  const auto [out, ended] =
+      console([&] { files::OPNFIL(12, absent, "UNKNOWN", "TEXT", "", "", ios); });
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(std::filesystem::exists(absent));
+  EXPECT_FALSE(textrec::unitOpen(12));
+  EXPECT_EQ(readFile(held), "kept\n");
+}
+
+// Whatever the spelling, the file opened again is the one another unit holds:
+// that unit is closed first, its records written, and the new unit reads them.
+TEST_F(OpnfilTest, FileHeldUnderAnotherSpellingIsClosedFirst) {
+  std::filesystem::create_directories(path("sub"));
+  std::filesystem::create_symlink(path("f.txt"), path("link.txt"));
+  const struct {
+    const char* spelling;
+    const char* status;
+    const char* action;
+  } cases[] = {
+      {"link.txt", "OLD", ""}, {"sub/../f.txt", "OLD", "READONLY"}, {"./f.txt", "UNKNOWN", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    int ios = -1;
+    files::OPNFIL(20, path("f.txt"), "UNKNOWN", "", "", "", ios);
+    ASSERT_EQ(ios, 0);
+    textrec::putRec(20, "(A)", "on 20");
+    files::OPNFIL(21, "  " + path(c.spelling), c.status, "", c.action, "", ios);
+    ASSERT_EQ(ios, 0);
+    EXPECT_FALSE(textrec::unitOpen(20));
+    std::string line;
+    EXPECT_EQ(textrec::readRecord(21, line, 5), textrec::RecStatus::ok);
+    EXPECT_EQ(line, "on 20");
+    EXPECT_FALSE(inpkey::inpKey.inOpen);
+    textrec::closeUnit(21);
+  }
+}
+
 TEST_F(OpnfilTest, OpnerrPassesMultiplesOf256) {
   recapture();
   for (const int ios : {0, 256, -512}) {

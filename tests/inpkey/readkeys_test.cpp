@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "inpkey/inpkey.h"
+#include "textrec/fixtext.h"
 
 namespace inpkey_test {
 namespace {
@@ -46,6 +47,67 @@ TEST_F(InpkeyTest, ReadkeysGivesValuesNamesAndFileName) {
     for (const auto& s : v) EXPECT_EQ(s.size(), 255u);
   }
   EXPECT_EQ(errText(), "");
+}
+
+// A caller that asks with one list again and again gets each answer as if
+// the list were new: nothing of a longer list or a longer value stays behind.
+TEST_F(InpkeyTest, ReadkeysRebuildsTheCallersListEachTime) {
+  const std::string name = readInput(
+      "OUTPUT 3\n LONGNAME_OF_THE_FIRST_FILE.OUT\n B\n C\n"
+      "SHORT 1 x\n");
+  struct Case {
+    std::string key;
+    int irc;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {"OUTPUT", 0, {"LONGNAME_OF_THE_FIRST_FILE.OUT", "B", "C"}},
+      {"SHORT", 0, {"x"}},
+      {"OUTPUT", 0, {"LONGNAME_OF_THE_FIRST_FILE.OUT", "B", "C"}},
+      {"NOSUCH", 1, {""}},
+      {"*", 0, {"OUTPUT", "SHORT"}},
+      {"", 0, {name}},
+      {"SHORT", 0, {"x"}},
+  };
+  std::vector<std::string> v;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    int irc = -1;
+    READKEYS(c.key, v, irc);
+    EXPECT_EQ(irc, c.irc);
+    EXPECT_EQ(trimmedAll(v), c.values);
+    for (const auto& s : v) EXPECT_EQ(s.size(), 255u);
+  }
+  EXPECT_EQ(errText(), notFound("NOSUCH", name));
+}
+
+// Views and copies of one look-up agree, blank-padded, with the same return
+// code and the same message; the views are of the record's own values.
+TEST_F(InpkeyTest, ReadkeysViewsAgreeWithTheCopies) {
+  readInput("OUTPUT 3\n A\n B\n C\nEMPTY 0\n");
+  const std::string keys[] = {"OUTPUT", "EMPTY", "*", "", "NOSUCH", "DUMMY_KEY"};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    const std::string before = errText();
+    std::vector<std::string> copies;
+    int ircCopies = -1;
+    READKEYS(key, copies, ircCopies);
+    const std::string afterCopies = errText();
+    const std::string message = afterCopies.substr(before.size());
+    std::vector<std::string_view> views = {"stale", "stale", "stale", "stale"};
+    int ircViews = -1;
+    READKEYS(key, views, ircViews);
+    EXPECT_EQ(ircViews, ircCopies);
+    EXPECT_EQ(errText(), afterCopies + message) << "the same message once more";
+    ASSERT_EQ(views.size(), copies.size());
+    for (std::size_t j = 0; j < views.size(); ++j) {
+      EXPECT_TRUE(textrec::eqPadded(views[j], copies[j])) << j;
+    }
+  }
+  std::vector<std::string_view> views;
+  int irc = -1;
+  READKEYS("OUTPUT", views, irc);
+  EXPECT_EQ(views[1].data(), inpKey.keys[0].value[1].data());
 }
 
 TEST_F(InpkeyTest, ReadkeysReportsMissingKeywords) {

@@ -141,14 +141,15 @@ TEST_F(UnitTest, LongLineIsCutAndItsRestSkipped) {
 
 TEST_F(UnitTest, CrLfSplitAcrossReadBuffers) {
   // The CR LF of the first line falls at every offset around the end of the
-  // 64 KiB read buffer.
-  for (std::size_t n = 65530; n < 65540; ++n) {
+  // read buffer.
+  constexpr std::size_t b = textrec::unitBufferSize;
+  for (std::size_t n = b - 6; n < b + 4; ++n) {
     SCOPED_TRACE(n);
     put(path("f"), std::string(n, 'y') + "\r\nz\r\n");
     ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
-    EXPECT_EQ(readAll(lfn, 65600),
-              (std::vector<std::string>{std::string(n, 'y') + std::string(65600 - n, ' '),
-                                        "z" + std::string(65599, ' ')}));
+    EXPECT_EQ(readAll(lfn, b + 64),
+              (std::vector<std::string>{std::string(n, 'y') + std::string(b + 64 - n, ' '),
+                                        "z" + std::string(b + 63, ' ')}));
   }
 }
 
@@ -179,6 +180,127 @@ TEST_F(UnitTest, InquireFindsAnOpenFileUnderOtherSpellings) {
   EXPECT_EQ(textrec::inquireName(path("f/below"), q), 0) << "ENOTDIR means: does not exist";
   EXPECT_FALSE(q.exists);
   EXPECT_EQ(textrec::inquireName(std::string(5000, 'n'), q), ENAMETOOLONG);
+}
+
+// The open that answers its own inquiry leaves the table as an inquiry, the
+// closes and openUnit would: the unit that held the file under any spelling
+// is closed (its records written) before the file is read anew, and so is
+// whatever lfn held; a failed open changes nothing.
+TEST_F(UnitTest, OpenTakingOverClosesWhatHeldTheFileOrTheUnit) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_symlink(path("f"), path("link"));
+  const struct {
+    const char* what;
+    int holder;        // the unit on which f is open with a record not written yet
+    std::string name;  // as the new open spells it
+    OpenStatus status;
+    int rc;
+    bool lfnHoldsOther;  // lfn held the file "other" before
+  } cases[] = {
+      {"held elsewhere, same spelling", otherLfn, path("f"), OpenStatus::oldFile, 0, false},
+      {"held elsewhere, through a link", otherLfn, path("link"), OpenStatus::unknown, 0, true},
+      {"held elsewhere, through ..", otherLfn, path("sub/../f"), OpenStatus::oldFile, 0, true},
+      {"held on lfn itself", lfn, path("f"), OpenStatus::oldFile, 0, false},
+      {"failed open", otherLfn, path("missing"), OpenStatus::oldFile, ENOENT, true},
+      {"scratch is not for it", otherLfn, path("f"), OpenStatus::scratch, EINVAL, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(path("f"), "old\n");
+    ASSERT_EQ(textrec::openUnit(c.holder, path("f"), {}), 0);
+    ASSERT_EQ(textrec::writeRecord(c.holder, "new"), 0);
+    if (c.lfnHoldsOther) {
+      ASSERT_EQ(textrec::openUnit(lfn, path("other"), {}), 0);
+      ASSERT_EQ(textrec::writeRecord(lfn, "other"), 0);
+    }
+    const bool holderWasLfn = c.holder == lfn;
+
+    EXPECT_EQ(textrec::openUnitTakingOver(lfn, c.name, {.status = c.status}), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(textrec::unitName(lfn), c.name);
+      EXPECT_EQ(readAll(lfn, 3), (std::vector<std::string>{"new"}));
+      if (!holderWasLfn) {
+        EXPECT_FALSE(textrec::unitOpen(c.holder));
+      }
+      if (c.lfnHoldsOther) {
+        EXPECT_EQ(get(path("other")), "other\n");
+      }
+    } else {
+      EXPECT_TRUE(textrec::unitOpen(c.holder));
+      EXPECT_EQ(get(path("f")), "") << "the record waits in the buffer of the unit holding f";
+      if (c.lfnHoldsOther) {
+        EXPECT_EQ(textrec::unitName(lfn), path("other"));
+      }
+    }
+    textrec::closeUnit(lfn);
+    textrec::closeUnit(otherLfn);
+  }
+}
+
+// A read that stops short at the size the file had when it was opened ends
+// it; a file whose size has changed since, or that the unit has written, is
+// read to its real end.
+TEST_F(UnitTest, FileIsReadToItsEndWhateverItsSizeAtTheOpen) {
+  // One record that fills the read buffer with its end.
+  const std::string full(textrec::unitBufferSize - 1, 'a');
+  const struct {
+    const char* what;
+    std::string atOpen;
+    std::string beforeReading;  // what the file holds when the unit reads it
+    std::vector<std::string> records;
+  } cases[] = {
+      {"empty", "", "", {}},
+      {"unchanged", "x\ny\n", "x\ny\n", {"x", "y"}},
+      {"one full buffer", full + "\n", full + "\n", {full}},
+      {"one byte past the buffer", full + "\nz", full + "\nz", {full, "z"}},
+      {"grown", "x\n", "x\ny\nz\n", {"x", "y", "z"}},
+      {"grown from empty", "", "x\n", {"x"}},
+      {"grown past the buffer", "x\n", full + "\nz\n", {full, "z"}},
+      {"shrunk", "x\ny\nz\n", "x\n", {"x"}},
+  };
+  auto lines = [](int unit) {
+    std::vector<std::string> recs;
+    textrec::Line view;
+    RecStatus st;
+    while ((st = textrec::readLine(unit, textrec::unitBufferSize, view)) == RecStatus::ok) {
+      recs.emplace_back(view.view());
+    }
+    EXPECT_EQ(st, RecStatus::eof);
+    return recs;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(path("f"), c.atOpen);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    put(path("f"), c.beforeReading);
+    EXPECT_EQ(lines(lfn), c.records);
+    textrec::closeUnit(lfn);
+  }
+
+  put(path("f"), "x\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(textrec::writeRecord(lfn, "y"), 0);
+  EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+  EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"x", "y"})) << "written past the size";
+}
+
+// A unit that reads after another one was closed shows its own file only,
+// whatever the other had read ahead: lines, a last line without its end, and
+// the end of the file where the other's bytes went on.
+TEST_F(UnitTest, UnitReadingAfterAClosedOneShowsOnlyItsOwnFile) {
+  put(path("long"), std::string(300, 'L') + "\n" + std::string(5000, 'M') + "\nN\n");
+  put(path("short"), "s1\ns2");
+  ASSERT_EQ(textrec::openUnit(lfn, path("long"), {.status = OpenStatus::oldFile}), 0);
+  textrec::Line view;
+  ASSERT_EQ(textrec::readLine(lfn, 400, view), RecStatus::ok);
+  EXPECT_EQ(textrec::closeUnit(lfn), 0);
+
+  ASSERT_EQ(textrec::openUnit(otherLfn, path("short"), {.status = OpenStatus::oldFile}), 0);
+  std::vector<std::string> lines;
+  while (textrec::readLine(otherLfn, 400, view) == RecStatus::ok) lines.emplace_back(view.view());
+  EXPECT_EQ(lines, (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(textrec::readLine(otherLfn, 400, view), RecStatus::eof);
 }
 
 TEST_F(UnitTest, CloseDeletesWhenAsked) {
