@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-fuzz/corpus}"
-mkdir -p "$dir/options" "$dir/ptsolv" "$dir/clock" "$dir/textrec" "$dir/values"
+mkdir -p "$dir/options" "$dir/ptsolv" "$dir/quickscan" "$dir/clock" "$dir/textrec" "$dir/values"
 
 seed() {  # seed TARGET FILE: a copy named by its content
   local sum
@@ -18,7 +18,7 @@ mapfile -t inputs < <(find examples tests/e2e/cases -path '*/expected' -prune -o
 for f in "${inputs[@]}"; do
   case "${f^^}" in
     *.INP) seed "$dir/options" "$f" ;;
-    *.OUT) seed "$dir/ptsolv" "$f" ;;
+    *.OUT) seed "$dir/ptsolv" "$f" && seed "$dir/quickscan" "$f" ;;
     *.CLK) seed "$dir/clock" "$f" ;;
   esac
 done

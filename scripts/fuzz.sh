@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan+UBSan) in build-fuzz and runs each
 # for SECONDS seconds on a corpus seeded from examples/ and the end-to-end
 # inputs. Usage: bash scripts/fuzz.sh SECONDS [target ...]
-# (targets: options ptsolv clock textrec values; default all). Crashes, leaks,
+# (targets: options ptsolv quickscan clock textrec values; default all). Crashes, leaks,
 # timeouts and out-of-memory inputs are kept in build-fuzz/artifacts/<target>/
 # and make the script fail.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 secs="${1:?usage: fuzz.sh SECONDS [target ...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(options ptsolv clock textrec values)
+[ ${#targets[@]} -gt 0 ] || targets=(options ptsolv quickscan clock textrec values)
 
 bash scripts/deps.sh clang fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPTSCAN_FUZZ=ON -DPTSCAN_TESTS=OFF \

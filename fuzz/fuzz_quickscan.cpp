@@ -1,0 +1,86 @@
+// A PTSOLV output file scanned twice: with the common epoch and table lines
+// read where they stand, and with every line going through the layouts. The
+// two must leave the same station table (with the slot after its last
+// entry), running sums, event register, channels and end of the run; any
+// difference aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files/opnfil.h"
+#include "fuzz_support.h"
+#include "scanner/reader.h"
+#include "scanner/state.h"
+#include "textrec/unit.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string scanned(const std::string& name, bool quick) {
+  using namespace scanner;
+  // The channels start empty: a run that writes nothing must not show what
+  // the run before wrote.
+  std::remove(fuzzsupport::workPath("out.txt").c_str());
+  std::remove(fuzzsupport::workPath("err.txt").c_str());
+  fuzzsupport::reset();
+  allocBadTim();
+  detail::quickLines = quick;
+  const int ended = fuzzsupport::guarded([&] {
+    int ios = 0;
+    files::OPNFIL(locLfn, name, "OLD", "FORMATTED", " ", " ", ios);
+    if (ios != 0) return;
+    scanPtsolvFile(name);
+    textrec::closeUnit(locLfn);
+  });
+  textrec::flushAllUnits();
+
+  std::ostringstream s;
+  s.precision(17);
+  s << "ended " << ended << " nSta " << nSta << " sums " << sumBad << " " << sumObs << "\n";
+  for (int i = 1; i <= std::min(nSta + 1, MAXSTA); ++i) {
+    const Station& t = sta(i);
+    s << i << " [" << t.staNam << "] [" << t.staFil << "] " << t.rms << " " << t.badObs << " "
+      << t.rmsMin << " " << t.rmsMax << " " << t.nEpo << " " << t.nFew << " " << t.nSing << " "
+      << t.nOut << "\n";
+  }
+  s << "nSat " << nSat << " nRem " << nRem << " prev " << havePrevEvent << " [" << prevEventSta
+    << "] " << prevEventSat << "\n";
+  for (int k = 1; k <= nSat; ++k) {
+    s << satNum[k] << " " << nStaSat[k] << ":";
+    for (std::size_t n = 0; n < staSat[k].size(); ++n) s << " [" << staSat[k][n] << "]";
+    for (int w = 1; w <= MAXWIN; ++w) s << " " << BADTIM(k, 1, w) << "-" << BADTIM(k, 2, w);
+    s << "\n";
+  }
+  for (int r = 1; r <= nRem; ++r) s << "rem " << satRem[r] << "\n";
+  return s.str() + "--- out\n" + fileText(fuzzsupport::workPath("out.txt")) + "--- err\n" +
+         fileText(fuzzsupport::workPath("err.txt"));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string name = fuzzsupport::writeInput("ABCD0010.OUT", data, size);
+  const std::string general = scanned(name, false);
+  const std::string quick = scanned(name, true);
+  if (quick != general) {
+    std::fprintf(stderr, "quick reading differs\n--- quick\n%s\n--- general\n%s\n", quick.c_str(),
+                 general.c_str());
+    std::abort();
+  }
+  return 0;
+}
