@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "scanner/reader.h"
 #include "scanner/state.h"
+#include "support/scan_snapshot.h"
 #include "textrec/unit.h"
 
 namespace {
@@ -44,25 +45,8 @@ std::string scanned(const std::string& name, bool quick) {
   });
   textrec::flushAllUnits();
 
-  std::ostringstream s;
-  s.precision(17);
-  s << "ended " << ended << " nSta " << nSta << " sums " << sumBad << " " << sumObs << "\n";
-  for (int i = 1; i <= std::min(nSta + 1, MAXSTA); ++i) {
-    const Station& t = sta(i);
-    s << i << " [" << t.staNam << "] [" << t.staFil << "] " << t.rms << " " << t.badObs << " "
-      << t.rmsMin << " " << t.rmsMax << " " << t.nEpo << " " << t.nFew << " " << t.nSing << " "
-      << t.nOut << "\n";
-  }
-  s << "nSat " << nSat << " nRem " << nRem << " prev " << havePrevEvent << " [" << prevEventSta
-    << "] " << prevEventSat << "\n";
-  for (int k = 1; k <= nSat; ++k) {
-    s << satNum[k] << " " << nStaSat[k] << ":";
-    for (std::size_t n = 0; n < staSat[k].size(); ++n) s << " [" << staSat[k][n] << "]";
-    for (int w = 1; w <= MAXWIN; ++w) s << " " << BADTIM(k, 1, w) << "-" << BADTIM(k, 2, w);
-    s << "\n";
-  }
-  for (int r = 1; r <= nRem; ++r) s << "rem " << satRem[r] << "\n";
-  return s.str() + "--- out\n" + fileText(fuzzsupport::workPath("out.txt")) + "--- err\n" +
+  return "ended " + std::to_string(ended) + "\n" + testsupport::scanStateText() + "--- out\n" +
+         fileText(fuzzsupport::workPath("out.txt")) + "--- err\n" +
          fileText(fuzzsupport::workPath("err.txt"));
 }
 

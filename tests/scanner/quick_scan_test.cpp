@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,36 +13,16 @@
 #include "scan_fixture.h"
 #include "scanner/reader.h"
 #include "scanner/state.h"
+#include "support/scan_snapshot.h"
 
 namespace {
 
 using namespace scantest;
 
-// Everything a scan leaves behind, printed, so that a difference shows where
-// it is.
 std::string snapshot(const std::optional<int>& ended, const std::string& out,
                      const std::string& err) {
-  using namespace scanner;
-  std::ostringstream s;
-  s.precision(17);
-  s << "ended " << ended.value_or(-1) << "\nnSta " << nSta << " sums " << sumBad << " " << sumObs
-    << "\n";
-  for (int i = 1; i <= std::min(nSta + 1, MAXSTA); ++i) {
-    const Station& t = sta(i);
-    s << i << " [" << t.staNam << "] [" << t.staFil << "] " << t.rms << " " << t.badObs << " "
-      << t.rmsMin << " " << t.rmsMax << " " << t.nEpo << " " << t.nFew << " " << t.nSing << " "
-      << t.nOut << "\n";
-  }
-  s << "nSat " << nSat << " nRem " << nRem << " prev " << havePrevEvent << " [" << prevEventSta
-    << "] " << prevEventSat << "\n";
-  for (int k = 1; k <= nSat; ++k) {
-    s << "sat " << satNum[k] << " " << nStaSat[k] << ":";
-    for (std::size_t n = 0; n < staSat[k].size(); ++n) s << " [" << staSat[k][n] << "]";
-    for (int w = 1; w <= MAXWIN; ++w) s << " " << BADTIM(k, 1, w) << "-" << BADTIM(k, 2, w);
-    s << "\n";
-  }
-  for (int r = 1; r <= nRem; ++r) s << "rem " << satRem[r] << "\n";
-  return s.str() + "--- out\n" + out + "--- err\n" + err;
+  return "ended " + std::to_string(ended.value_or(-1)) + "\n" + testsupport::scanStateText() +
+         "--- out\n" + out + "--- err\n" + err;
 }
 
 // A PTSOLV-like file of random parts: static stations, kinematic epoch
