@@ -1,5 +1,6 @@
 #include "scanner/satevents.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,9 +17,24 @@ namespace scanner {
 
 namespace {
 
+// The register's position of a satellite number, kept for the numbers of
+// the usual range: every counted "OUT" line that starts a new pair asks. A
+// kept position is used only while the register still holds the number
+// there; the register holds each number once, so that position is the one
+// the search from the front finds.
+std::array<int, 1000> satPos{};
+
 int findSat(int s) {
+  const bool usual = s >= 0 && s < static_cast<int>(satPos.size());
+  if (usual) {
+    const int k = satPos[static_cast<std::size_t>(s)];
+    if (k >= 1 && k <= nSat && satNum[k] == s) return k;
+  }
   for (int k = 1; k <= nSat; ++k) {
-    if (satNum[k] == s) return k;
+    if (satNum[k] == s) {
+      if (usual) satPos[static_cast<std::size_t>(s)] = k;
+      return k;
+    }
   }
   return 0;
 }

@@ -145,6 +145,23 @@ class NamePool {
   }
 
   std::uint32_t intern(const std::array<char, 16>& key) {
+    // An outlier table lists a station's satellites one after the other.
+    if (lastId_ != none && key == lastKey_) return lastId_;
+    const std::uint32_t id = internNew(key);
+    lastKey_ = key;
+    lastId_ = id;
+    return id;
+  }
+
+  std::string_view name(std::uint32_t id) const {
+    return std::string_view(text_).substr(std::size_t{id} * nameLen, nameLen);
+  }
+
+ private:
+  static constexpr std::size_t nameLen = 16;
+  std::size_t size() const { return text_.size() / nameLen; }
+
+  std::uint32_t internNew(const std::array<char, 16>& key) {
     const std::uint32_t known = find(key);
     if (known != none) return known;
     const auto id = static_cast<std::uint32_t>(text_.size() / nameLen);
@@ -159,13 +176,6 @@ class NamePool {
     return id;
   }
 
-  std::string_view name(std::uint32_t id) const {
-    return std::string_view(text_).substr(std::size_t{id} * nameLen, nameLen);
-  }
-
- private:
-  static constexpr std::size_t nameLen = 16;
-  std::size_t size() const { return text_.size() / nameLen; }
   void index(std::size_t i) {
     std::array<char, 16> key;
     std::memcpy(key.data(), text_.data() + i * nameLen, nameLen);
@@ -177,6 +187,8 @@ class NamePool {
 
   std::string text_;                  // the names, one after the other
   std::vector<std::uint32_t> slots_;  // open addressing: number + 1, 0 empty
+  std::array<char, 16> lastKey_{};    // the name interned last, and its number
+  std::uint32_t lastId_ = none;
 };
 
 NamePool& namePool() {
