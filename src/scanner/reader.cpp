@@ -250,14 +250,12 @@ class FileScan {
     const std::string_view name = sta(nSta).staNam;
     long long bad = 0;
     long long obs = 0;
-    bool more = true;
     for (;;) {
       bad += badCount(counts);
       obs += counts.nObs;
       const int nEpo = counts.nEpo;
-      if (iLin + 1 >= MAXLIN || !next()) {
-        more = false;
-      } else {
+      const bool more = iLin + 1 < MAXLIN && next();
+      if (more) {
         ++iLin;
         if (quickEpochLine(line_, name, counts)) continue;
       }
@@ -383,10 +381,9 @@ class FileScan {
   // The entry of the station of the table line. The table lists a station's
   // lines together and adds no entries, so the last answer is kept.
   int tableStation(std::string_view name) {
-    if (!tableNameKnown_ || !textrec::eqPadded(tableName_, name)) {
+    if (tableName_.empty() || !textrec::eqPadded(tableName_, name)) {
       tableName_.assign(name);
       tableEntry_ = findStation(name);
-      tableNameKnown_ = true;
     }
     return tableEntry_;
   }
@@ -412,8 +409,7 @@ class FileScan {
   std::string staName_;
   std::string type_;
   std::string window_;
-  bool tableNameKnown_ = false;
-  std::string tableName_;  // the station last looked up for the table
+  std::string tableName_;  // the station last looked up for the table; empty before
   int tableEntry_ = 0;
 };
 

@@ -164,7 +164,7 @@ class NamePool {
   std::uint32_t internNew(const std::array<char, 16>& key) {
     const std::uint32_t known = find(key);
     if (known != none) return known;
-    const auto id = static_cast<std::uint32_t>(text_.size() / nameLen);
+    const auto id = static_cast<std::uint32_t>(size());
     text_.append(key.data(), key.size());
     // Kept at most half full, so that a miss ends after a few probes.
     if (size() * 2 > slots_.size()) {

@@ -19,6 +19,28 @@ const std::string sample =
     "  1234  10:17:00    A123 10123M004   1/ 8 4211124.09  1234563.86  +-   1.75";
 const std::string sampleName = "A123 10123M004  ";
 
+// Blanks, signs, digits, asterisks, exponents, slashes, CRs and tabs.
+constexpr std::string_view noise = " 0123456789+-.*EeD\r\tx/A";
+
+// The line with text put in from column at (counted from 0).
+std::string with(std::string line, std::size_t at, std::string_view text) {
+  line.replace(at, text.size(), text);
+  return line;
+}
+
+// The line with up to four characters replaced by noise, half of them in the
+// columns that hot names, where a fault would hide; now and then cut short.
+template <class Hot>
+std::string mutated(std::mt19937_64& g, std::string rec, Hot hot) {
+  const int edits = static_cast<int>(g() % 5);
+  for (int m = 0; m < edits; ++m) {
+    const std::size_t at = g() % 2 == 0 ? hot() : g() % rec.size();
+    rec[at] = noise[g() % noise.size()];
+  }
+  if (g() % 4 == 0) rec.resize(g() % (rec.size() + 1));
+  return rec;
+}
+
 // What the reader takes from the line through the layout engine: the counts,
 // the name, and whether the line reads at all.
 struct Reference {
@@ -61,32 +83,27 @@ TEST(QuickEpochLine, TakesThePlainLinesOfAStation) {
     bool taken;
     EpochCounts want;
   };
-  auto with = [](std::size_t at, std::string_view text) {
-    std::string s = sample;
-    s.replace(at, text.size(), text);
-    return s;
-  };
   const Case cases[] = {
       {sample, true, {1234, 1, 8, true}},
-      {with(0, "999999"), true, {999999, 1, 8, true}},
-      {with(36, "12/34"), true, {1234, 12, 34, true}},
-      {with(66, "  "), true, {1234, 1, 8, false}},
+      {with(sample, 0, "999999"), true, {999999, 1, 8, true}},
+      {with(sample, 36, "12/34"), true, {1234, 12, 34, true}},
+      {with(sample, 66, "  "), true, {1234, 1, 8, false}},
       {sample.substr(0, 41), true, {1234, 1, 8, false}},
       {sample.substr(0, 67), true, {1234, 1, 8, false}},
       {sample + "\r", true, {1234, 1, 8, true}},
-      {with(0, "      "), true, {0, 1, 8, true}},
-      {with(0, "  -123"), true, {-123, 1, 8, true}},
-      {with(0, "+12345"), true, {12345, 1, 8, true}},
+      {with(sample, 0, "      "), true, {0, 1, 8, true}},
+      {with(sample, 0, "  -123"), true, {-123, 1, 8, true}},
+      {with(sample, 0, "+12345"), true, {12345, 1, 8, true}},
       // Declined: the general reading decides.
       {sample.substr(0, 40), false, {}},
-      {with(0, " 12 34"), false, {}},
-      {with(0, "  12 -"), false, {}},
-      {with(36, " 1/-8"), true, {1234, 1, -8, true}},
-      {with(36, " 1/- "), false, {}},
-      {with(36, "  / 8"), true, {1234, 0, 8, true}},
-      {with(36, " *"), false, {}},
-      {with(38, "|"), false, {}},
-      {with(20, "B"), false, {}},
+      {with(sample, 0, " 12 34"), false, {}},
+      {with(sample, 0, "  12 -"), false, {}},
+      {with(sample, 36, " 1/-8"), true, {1234, 1, -8, true}},
+      {with(sample, 36, " 1/- "), false, {}},
+      {with(sample, 36, "  / 8"), true, {1234, 0, 8, true}},
+      {with(sample, 36, " *"), false, {}},
+      {with(sample, 38, "|"), false, {}},
+      {with(sample, 20, "B"), false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + c.line + "]");
@@ -106,18 +123,10 @@ TEST(QuickEpochLine, TakesThePlainLinesOfAStation) {
 // Random lines around the sample: characters replaced by blanks, signs,
 // digits, asterisks, exponents, slashes and CRs; the line cut short or run on.
 TEST(QuickEpochLine, AgreesWithTheLayoutOnMutatedLines) {
-  static constexpr std::string_view noise = " 0123456789+-.*EeD\r\tx/A";
   std::mt19937_64 g(41);
   int taken = 0;
   for (int n = 0; n < 40000; ++n) {
-    std::string rec = sample;
-    const int edits = static_cast<int>(g() % 5);
-    for (int m = 0; m < edits; ++m) {
-      // Mostly the counted columns, where a fault would hide.
-      const std::size_t at = g() % 2 == 0 ? g() % 42 : g() % rec.size();
-      rec[at] = noise[g() % noise.size()];
-    }
-    if (g() % 4 == 0) rec.resize(g() % (rec.size() + 1));
+    const std::string rec = mutated(g, sample, [&] { return g() % 42; });
     std::string name = sampleName;
     if (g() % 8 == 0) name[g() % 16] = noise[g() % noise.size()];
     EpochCounts unused;
@@ -149,11 +158,6 @@ void expectTableAgreement(const std::string& rec) {
 }
 
 TEST(QuickTableLine, TakesFullLinesWithPlainNumbers) {
-  auto with = [](std::size_t at, std::string_view text) {
-    std::string s = tableSample;
-    s.replace(at, text.size(), text);
-    return s;
-  };
   struct Case {
     std::string line;
     bool taken;
@@ -161,14 +165,14 @@ TEST(QuickTableLine, TakesFullLinesWithPlainNumbers) {
   const Case cases[] = {
       {tableSample, true},
       {tableSample + "   and more", true},
-      {with(32, "    "), true},
-      {with(74, "  -209"), true},
-      {with(11, "x"), true},  // texts are taken as they stand
+      {with(tableSample, 32, "    "), true},
+      {with(tableSample, 74, "  -209"), true},
+      {with(tableSample, 11, "x"), true},  // texts are taken as they stand
       {tableSample.substr(0, 79), false},
-      {with(32, " 1 2"), false},
-      {with(74, "  2.09"), false},
-      {with(74, "   20*"), false},
-      {with(32, "   -"), false},
+      {with(tableSample, 32, " 1 2"), false},
+      {with(tableSample, 74, "  2.09"), false},
+      {with(tableSample, 74, "   20*"), false},
+      {with(tableSample, 32, "   -"), false},
   };
   for (const Case& c : cases) {
     scanner::TableFields f;
@@ -185,19 +189,12 @@ TEST(QuickTableLine, TakesFullLinesWithPlainNumbers) {
 }
 
 TEST(QuickTableLine, AgreesWithTheLayoutOnMutatedLines) {
-  static constexpr std::string_view noise = " 0123456789+-.*EeD\r\tx/A";
   std::mt19937_64 g(43);
   int taken = 0;
   for (int n = 0; n < 40000; ++n) {
-    std::string rec = tableSample;
-    const int edits = static_cast<int>(g() % 5);
-    for (int m = 0; m < edits; ++m) {
-      // Mostly the number columns, where a fault would hide.
-      const std::size_t at =
-          g() % 2 == 0 ? (g() % 2 == 0 ? 32 + g() % 4 : 74 + g() % 6) : g() % rec.size();
-      rec[at] = noise[g() % noise.size()];
-    }
-    if (g() % 4 == 0) rec.resize(g() % (rec.size() + 1));
+    // The number columns are the hot ones.
+    std::string rec =
+        mutated(g, tableSample, [&] { return g() % 2 == 0 ? 32 + g() % 4 : 74 + g() % 6; });
     if (g() % 8 == 0) rec += std::string(g() % 10, 'z');
     scanner::TableFields unused;
     if (scanner::quickTableLine(Line(rec), unused)) ++taken;
