@@ -379,11 +379,14 @@ class FileScan {
   }
 
   // The entry of the station of the table line. The table lists a station's
-  // lines together and adds no entries, so the last answer is kept.
+  // lines together, so the last answer is kept, but only as long as the
+  // table it came from: a table ended by its line limit hands back to the
+  // main loop, whose lines may add the very station that was not found.
   int tableStation(std::string_view name) {
-    if (tableName_.empty() || !textrec::eqPadded(tableName_, name)) {
+    if (tableNSta_ != nSta || tableName_.empty() || !textrec::eqPadded(tableName_, name)) {
       tableName_.assign(name);
       tableEntry_ = findStation(name);
+      tableNSta_ = nSta;
     }
     return tableEntry_;
   }
@@ -411,6 +414,7 @@ class FileScan {
   std::string window_;
   std::string tableName_;  // the station last looked up for the table; empty before
   int tableEntry_ = 0;
+  int tableNSta_ = 0;  // the count of entries when tableEntry_ was found
 };
 
 }  // namespace

@@ -147,4 +147,41 @@ TEST_F(QuickScanTest, QuickLinesLeaveWhatTheLayoutsLeave) {
   EXPECT_LT(ended, 290);
 }
 
+// A table that ends by its line limit hands the file back to the main loop,
+// which may add the station that the table's last counted line named; a
+// later table must then count that station's lines, however the table
+// lines are read.
+TEST_F(QuickScanTest, TableEndedByItsLimitThenANewEntry) {
+  const std::vector<std::string> fullTable = [] {
+    std::vector<std::string> t = tableHeader();
+    t.insert(t.end(), scanner::MAXLIN - 1, "");
+    t.push_back(tableLine("ZZZZ", "OUT", 5, 60));
+    return t;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int entry;  // of ZZZZ
+    int nOut;   // its counted lines: those of the tables after the entry
+  };
+  const std::vector<Case> cases = {
+      {"added by an epoch line",
+       cat(epochHeader(), fullTable, epochLine(1, "ZZZZ", 6, 8, false), tableHeader(),
+           tableLine("ZZZZ", "OUT", 7, 60)),
+       1, 1},
+      {"added by a station line of a static file",
+       cat(stationLine("AAAA", "AAAA.CZH"), fullTable, stationLine("ZZZZ", "ZZZZ.CZH"),
+           tableHeader(), tableLine("ZZZZ", "OUT", 7, 60), tableLine("ZZZZ", "OUT", 7, 60)),
+       2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string quick = scanned({c.lines}, true);
+    ASSERT_EQ(scanner::nSta, c.entry);
+    EXPECT_EQ(scanner::sta(c.entry).staNam, textrec::fit("ZZZZ", 16));
+    EXPECT_EQ(scanner::sta(c.entry).nOut, c.nOut);
+    EXPECT_EQ(quick, scanned({c.lines}, false));
+  }
+}
+
 }  // namespace
