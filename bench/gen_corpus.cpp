@@ -24,6 +24,12 @@
 //            every station has 100 counted "OUT" lines, so that the copied
 //            table lines make most of the program output and the event
 //            register fills up
+//   events   dense in the shape in which each satellite has one long outlier
+//            interval per station: the 100 counted "OUT" lines of a station
+//            name 100 different satellites of four systems (GPS 1-32,
+//            GLONASS 101-124, Galileo 201-236, BeiDou 301-337), so that every
+//            counted line starts a new event; the register fills with the
+//            first 95 satellites and turns the others away
 //
 // DIR/CORPUS.ID holds the preset, the seed and the generator's version, so
 // that a script can tell whether a corpus is already there.
@@ -49,11 +55,12 @@ struct Preset {
                        // file is static, so that a full table is not overrun by the
                        // entry that each epoch line adds before it merges
   int stationsPerFile;
-  int kinStationsPerFile;  // stations of a kinematic file
-  int linesPerFile;        // aimed at, roughly
-  int countedPerSta;       // "OUT" lines with a count above 50, per station; -1: a few at random
-  int otherTablePerSta;    // further table lines per station (short outliers, gaps)
-  int longOtherShare;      // per cent of those further lines with a count above 50 (-1: at random)
+  int kinStationsPerFile;   // stations of a kinematic file
+  int linesPerFile;         // aimed at, roughly
+  int countedPerSta;        // "OUT" lines with a count above 50, per station; -1: a few at random
+  int otherTablePerSta;     // further table lines per station (short outliers, gaps)
+  int longOtherShare;       // per cent of those further lines with a count above 50 (-1: at random)
+  bool satPerLine = false;  // each counted line of a station names a satellite of its own
 };
 
 constexpr Preset kPresets[] = {
@@ -62,6 +69,7 @@ constexpr Preset kPresets[] = {
     {"worst", 1000, 2, 3, 3, 2000, 100, 30, -1},
     {"kinematic", 1000, 1, 1, 1, 4900, 150, 250, 40},
     {"dense", 30, 0, 100, 100, 24500, 100, 10, -1},
+    {"events", 30, 0, 100, 100, 24500, 100, 10, -1, true},
 };
 
 class Rng {
@@ -239,7 +247,7 @@ int longOutlierSat(Rng& r) {
   return r.range(1, 32);
 }
 
-void table(Out& o, Rng& r, const std::vector<TableLine>& lines) {
+void table(Out& o, Rng& r, const Preset& p, const std::vector<TableLine>& lines) {
   o.line(" OUTLIERS:");
   o.line("%s", "");
   o.line(" NUMB FIL STATION NAME      TYP  SAT  FROM               TO                  #EPO");
@@ -247,10 +255,31 @@ void table(Out& o, Rng& r, const std::vector<TableLine>& lines) {
   int numb = 0;
   for (const TableLine& t : lines) {
     // Now and then a satellite shows with its repositioned number (50 up).
-    const int sat = t.sat <= 32 && r.chance(5) ? t.sat + 50 : t.sat;
+    const int sat = t.sat <= 32 && !p.satPerLine && r.chance(5) ? t.sat + 50 : t.sat;
     o.line("%5d%4d  %-16s  %-3s%4d  %s  %s%6d", ++numb, 1, stationName(t.sta).c_str(), t.type, sat,
            epochText(t.from).c_str(), epochText(t.to).c_str(), t.count);
   }
+}
+
+// The satellites of four systems as PTSOLV numbers them, none above 50 within
+// its hundred, so that no two stand for the same satellite.
+std::vector<int> allSystemsSats() {
+  std::vector<int> sats;
+  for (int s = 1; s <= 32; ++s) sats.push_back(s);
+  for (int s = 101; s <= 124; ++s) sats.push_back(s);
+  for (int s = 201; s <= 236; ++s) sats.push_back(s);
+  for (int s = 301; s <= 337; ++s) sats.push_back(s);
+  return sats;
+}
+
+// n different satellites of all systems, drawn at random.
+std::vector<int> distinctSats(Rng& r, int n) {
+  std::vector<int> pool = allSystemsSats();
+  n = std::min(n, static_cast<int>(pool.size()));
+  for (int k = 0; k < n; ++k)
+    std::swap(pool[k], pool[k + r.below(static_cast<int>(pool.size()) - k)]);
+  pool.resize(n);
+  return pool;
 }
 
 // The outlier table of the stations of one file, station after station and
@@ -260,11 +289,12 @@ std::vector<TableLine> tableLines(Rng& r, const Preset& p, const std::vector<int
   for (int sta : stas) {
     std::vector<TableLine> mine;
     const int counted = p.countedPerSta >= 0 ? p.countedPerSta : (r.chance(50) ? r.range(0, 6) : 0);
+    const std::vector<int> own = p.satPerLine ? distinctSats(r, counted) : std::vector<int>{};
     for (int k = 0; k < counted; ++k) {
       const int from = r.range(0, 86000 / 30) * 30;
       const int count = r.range(51, 240);
-      mine.push_back(
-          {sta, "OUT", longOutlierSat(r), from, std::min(86370, from + count * 30), count});
+      const int sat = p.satPerLine ? own[static_cast<std::size_t>(k)] : longOutlierSat(r);
+      mine.push_back({sta, "OUT", sat, from, std::min(86370, from + count * 30), count});
     }
     for (int k = 0; k < p.otherTablePerSta; ++k) {
       const int from = r.range(0, 86000 / 30) * 30;
@@ -307,7 +337,7 @@ void ptsolvFile(const std::filesystem::path& path, Rng& r, const Preset& p, bool
       residuals(o, r, bulk);
     }
   }
-  table(o, r, tab);
+  table(o, r, p, tab);
 }
 
 void clockFile(const std::filesystem::path& path, Rng& r) {
@@ -389,8 +419,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr,
-                 "usage: gen_corpus small|network|worst|kinematic|dense DIR [SEED]\n"
-                 "       gen_corpus --id small|network|worst|kinematic|dense [SEED]\n");
+                 "usage: gen_corpus small|network|worst|kinematic|dense|events DIR [SEED]\n"
+                 "       gen_corpus --id small|network|worst|kinematic|dense|events [SEED]\n");
     return 2;
   }
   const Preset* preset = findPreset(argv[1]);
