@@ -18,6 +18,8 @@
 
 namespace textrec {
 
+bool detail::readFaultsArmed = false;
+
 namespace {
 
 // Large enough that a file is read and written in few system calls, small
@@ -79,6 +81,11 @@ struct ArmedFault {
   UnitFault fault;
   int seen = 0;
 };
+
+// The count of opens or reads at which a repeated fault strikes for the last time.
+int lastStrike(const UnitFault& f) {
+  return f.op == FaultOp::afterRead ? f.nth : f.nth + std::max(f.times, 1) - 1;
+}
 
 class UnitTable {
  public:
@@ -142,7 +149,47 @@ class UnitTable {
     }
     return 0;
   }
-  std::vector<ArmedFault>& faults() { return faults_; }
+  // The errno of an open or read fault that strikes at this open or read,
+  // else 0; every armed fault of the kind counts it. The actions of the
+  // afterRead faults that strike are added to after.
+  int strike(FaultOp op, int lfn, std::string_view name,
+             std::vector<std::function<void()>>* after) {
+    if (faults_.empty()) return 0;
+    int err = 0;
+    bool spent = false;
+    for (ArmedFault& a : faults_) {
+      const UnitFault& f = a.fault;
+      const bool mine =
+          op == FaultOp::open
+              ? f.op == FaultOp::open && (f.lfn == 0 || f.lfn == lfn) && f.name == name
+              : (f.op == FaultOp::read || f.op == FaultOp::afterRead) && f.lfn == lfn;
+      if (!mine || ++a.seen < f.nth) continue;
+      if (f.op == FaultOp::afterRead) {
+        if (after && f.action) after->push_back(f.action);
+      } else if (err == 0) {
+        err = f.err;
+      }
+      spent = spent || a.seen >= lastStrike(f);
+    }
+    if (spent) {
+      std::erase_if(faults_, [](const ArmedFault& a) {
+        const FaultOp kind = a.fault.op;
+        const bool repeated =
+            kind == FaultOp::open || kind == FaultOp::read || kind == FaultOp::afterRead;
+        return repeated && a.seen >= lastStrike(a.fault);
+      });
+      rearm();
+    }
+    return err;
+  }
+  void arm(const UnitFault& f) {
+    faults_.push_back({f, 0});
+    rearm();
+  }
+  void clear() {
+    faults_.clear();
+    rearm();
+  }
   // Failures of units closed before anyone reported them.
   std::vector<UnitFailure>& closedFailures() { return closed_; }
 
@@ -165,6 +212,12 @@ class UnitTable {
   }
 
   void forget() { recent_ = {}; }
+
+  void rearm() {
+    detail::readFaultsArmed = std::any_of(faults_.begin(), faults_.end(), [](const ArmedFault& a) {
+      return a.fault.op == FaultOp::read || a.fault.op == FaultOp::afterRead;
+    });
+  }
 
   struct Recent {
     int lfn = 0;
@@ -313,7 +366,8 @@ RecStatus readLineSlow(Unit& u, std::size_t len, Line& out) {
   }
 }
 
-int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
+int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
+  if (int err = table().strike(FaultOp::open, lfn, name, nullptr)) return err;
   if (req.status == OpenStatus::scratch) {
     std::error_code ec;
     std::string tmpl = (std::filesystem::temp_directory_path(ec) / "ptscanXXXXXX").string();
@@ -375,7 +429,7 @@ int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
 int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
   closeUnit(lfn);
   Unit fresh;
-  int rc = openFile(trimmed(name), req, fresh);
+  int rc = openFile(lfn, trimmed(name), req, fresh);
   if (rc != 0) return rc;
   table().add(lfn) = std::move(fresh);
   return 0;
@@ -467,7 +521,7 @@ int inquireName(std::string_view name, NameInquiry& out) {
 int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req) {
   if (req.status == OpenStatus::scratch) return EINVAL;
   Unit fresh;
-  if (int rc = openFile(trimmed(name), req, fresh)) return rc;
+  if (int rc = openFile(lfn, trimmed(name), req, fresh)) return rc;
   // An existing file keeps its identity from the inquiry to the open, and a
   // created one had none to be found by: the identity of the open file tells
   // what an inquiry before the open would have told.
@@ -477,7 +531,9 @@ int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req) {
   return 0;
 }
 
-RecStatus readLine(int lfn, std::size_t len, Line& line) {
+namespace {
+
+RecStatus readLineOf(int lfn, std::size_t len, Line& line) {
   Unit* u = table().find(lfn);
   if (!u || !u->readable) return RecStatus::error;
   if (!u->wbuf.empty() && table().flush(lfn, *u) != 0) return RecStatus::error;
@@ -500,6 +556,30 @@ RecStatus readLine(int lfn, std::size_t len, Line& line) {
     }
   }
   return readLineSlow(*u, len, line);
+}
+
+// A read while read faults are armed: counted, failed when a fault strikes,
+// followed by the actions that wait for it.
+RecStatus readLineCounted(int lfn, std::size_t len, Line& line) {
+  std::vector<std::function<void()>> after;
+  const int err = table().strike(FaultOp::read, lfn, {}, &after);
+  RecStatus st = RecStatus::error;
+  if (err == 0) {
+    st = readLineOf(lfn, len, line);
+  } else {
+    line = Line();
+  }
+  for (const auto& action : after) action();
+  if (err != 0) errno = err;
+  return st;
+}
+
+}  // namespace
+
+RecStatus readLine(int lfn, std::size_t len, Line& line) {
+  if (detail::readFaultsArmed) [[unlikely]]
+    return readLineCounted(lfn, len, line);
+  return readLineOf(lfn, len, line);
 }
 
 RecStatus LineSource::refill(std::size_t len, Line& out) {
@@ -617,12 +697,12 @@ bool anyUnitFailed() {
 }
 
 void injectFault(const UnitFault& fault) {
-  table().faults().push_back({fault, 0});
+  table().arm(fault);
 }
 
 void clearFaults() {
   UnitTable& t = table();
-  t.faults().clear();
+  t.clear();
   t.closedFailures().clear();
   // The console and standard input are never closed: their failures would
   // outlive the test that made them.

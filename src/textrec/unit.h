@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,10 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len);
 RecStatus readLine(int lfn, std::size_t len, Line& line);
 
 namespace detail {
+// Set while a read or afterRead fault is armed: the reads of every unit then
+// take the path that counts them. Tests only; a shipped run never sets it.
+extern bool readFaultsArmed;
+
 // The characters of a record of chunk bytes that a reader sees: at most len,
 // without the CR of a CR LF unless the cut has removed it already.
 inline std::size_t visibleLen(const char* start, std::size_t chunk, std::size_t len) {
@@ -99,6 +104,8 @@ class LineSource {
   explicit LineSource(int lfn) : lfn_(lfn) {}
 
   RecStatus next(std::size_t len, Line& out) {
+    if (detail::readFaultsArmed) [[unlikely]]
+      return refill(len, out);
     // The window is still the unit's own unread part, unless another read
     // of the unit has moved on or refilled the buffer since.
     if (cur_ != end_ && *fills_ == fillsSeen_ && base_ + *rpos_ == cur_) {
@@ -165,7 +172,7 @@ int flushUnit(int lfn);
 // was closed (without deleting its file) after it failed.
 struct UnitFailure {
   int lfn = 0;
-  std::string name;  // as opened; blank for the console
+  std::string name{};  // as opened; blank for the console
   int err = 0;
 };
 // Flushes every output unit, then hands out each failure not handed out
@@ -179,13 +186,26 @@ bool anyUnitFailed();
 // For tests of the paths that report failures: the nth write of a record,
 // or the nth writing-out of the buffer, to the unit on lfn from now on
 // fails with err; a close fault makes the next close of the unit fail. Each
-// fault happens once.
-enum class FaultOp { write, flush, close };
+// of these faults happens once.
+//
+// The open and read faults strike `times` times in a row, from the nth on:
+// an open fault fails the nth open of the file of that name (as opened,
+// without trailing blanks; on any unit when lfn is 0) from now on, and the
+// opens after it, with err; a read fault makes the nth record read of the
+// unit on lfn from now on return an error with errno set to err, without
+// taking the record, which the read after it hands out. afterRead calls
+// action right after the nth record read of the unit has handed out its
+// record (or met the end), so that a test can change the file while it is
+// being read. A record read is one readLine, readRecord or LineSource::next.
+enum class FaultOp { write, flush, close, open, read, afterRead };
 struct UnitFault {
   int lfn = 0;
   FaultOp op = FaultOp::write;
   int nth = 1;
   int err = 0;
+  std::string name{};              // open faults only
+  int times = 1;                   // open and read faults only
+  std::function<void()> action{};  // afterRead only
 };
 void injectFault(const UnitFault& fault);
 // Disarms every fault and forgets the failures recorded so far, the

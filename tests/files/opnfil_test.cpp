@@ -1,5 +1,6 @@
 #include "files/opnfil.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -105,6 +106,47 @@ TEST_F(OpnfilTest, MissingOldFileFailsSilentlyThenOpnerrReports) {
   EXPECT_EQ(err[3], "                PGM./SUBR.:   readInpf");
   EXPECT_EQ(err[4], "                IOSTAT    : " + textrec::putStr(6, "(I6)", ios % 256));
   EXPECT_EQ(err[5], "                FILE UNIT :    999");
+}
+
+// An open that fails for a while and then succeeds: reported on the console
+// with the number of attempts, the successful one included, unless the
+// running program is PANVAL. The first open of a call, which answers in
+// place of the inquiry, is not an attempt.
+TEST_F(OpnfilTest, OpenThatSucceedsOnALaterAttemptIsReported) {
+  const std::string file = path("busy.txt");
+  write(file, "x\n");
+  const std::string report =
+      "\n ### SR OPNFIL: Problem to access file for opening\n"
+      "                File name : " +
+      file + "\n                Successful after ";
+  const struct {
+    const char* what;
+    int failures;  // opens of the file that fail in a row
+    const char* program;
+    int ios;
+    std::string out;
+  } cases[] = {
+      {"only the first open fails", 1, "PTSCAN", 0, ""},
+      {"the second attempt succeeds", 2, "PTSCAN", 0, report + "    2 open commands\n\n"},
+      {"the last attempt succeeds", 10000, "PTSCAN", 0, report + "10000 open commands\n\n"},
+      {"every attempt fails", 10001, "PTSCAN", EAGAIN, ""},
+      {"PANVAL is not told", 5, "PANVAL", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    runprot::progName = textrec::fit(c.program, 8);
+    textrec::injectFault(
+        {.op = textrec::FaultOp::open, .err = EAGAIN, .name = file, .times = c.failures});
+    int ios = -1;
+    const auto [out, ended] = console([&] { files::OPNFIL(20, file, "OLD", "", "", "", ios); });
+    EXPECT_EQ(ended, std::nullopt);
+    EXPECT_EQ(ios, c.ios);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(textrec::unitOpen(20), c.ios == 0);
+    EXPECT_FALSE(inpkey::inpKey.inOpen);
+    textrec::closeUnit(20);
+    textrec::clearFaults();
+  }
 }
 
 TEST_F(OpnfilTest, FileOpenElsewhereIsClosedFirst) {

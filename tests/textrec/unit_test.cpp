@@ -447,6 +447,16 @@ class UnitFaultTest : public UnitTest, public ::testing::WithParamInterface<Faul
   }
 };
 
+// The fault tests that are not a table of cases: the faults are cleared
+// after each, whatever it left armed.
+class UnitSeamTest : public UnitTest {
+ protected:
+  void TearDown() override {
+    textrec::clearFaults();
+    UnitTest::TearDown();
+  }
+};
+
 TEST_P(UnitFaultTest, FailureSticksToTheUnitAndIsHandedOutOnce) {
   const FaultCase& c = GetParam();
   ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
@@ -499,6 +509,110 @@ TEST_F(UnitTest, FaultOnOneUnitLeavesTheOthersAlone) {
   EXPECT_EQ(textrec::takeFailures(lfn).size(), 1U);
   EXPECT_EQ(get(path("b")), "b\n");
   textrec::clearFaults();
+}
+
+// Opens of one name fail from the nth on, as often as asked, on any unit or
+// on one; other names and later opens are not touched.
+TEST_F(UnitSeamTest, OpenFaultsStrikeTheNamedFileOnly) {
+  put(path("a"), "a\n");
+  put(path("b"), "b\n");
+  const textrec::OpenRequest old{.status = OpenStatus::oldFile};
+  struct Case {
+    const char* label;
+    int onLfn;  // the unit the fault is for, 0 for any
+    int nth;
+    int times;
+    std::vector<int> rcs;  // of six opens of "a" on lfn
+  };
+  const Case cases[] = {
+      {"first", 0, 1, 1, {EBUSY, 0, 0, 0, 0, 0}},
+      {"third twice", 0, 3, 2, {0, 0, EBUSY, EBUSY, 0, 0}},
+      {"this unit", lfn, 2, 3, {0, EBUSY, EBUSY, EBUSY, 0, 0}},
+      {"another unit", otherLfn, 1, 1, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    textrec::injectFault({.lfn = c.onLfn,
+                          .op = textrec::FaultOp::open,
+                          .nth = c.nth,
+                          .err = EBUSY,
+                          .name = path("a"),
+                          .times = c.times});
+    std::vector<int> rcs;
+    for (int k = 0; k < 6; ++k) {
+      // Another name in between is neither failed nor counted.
+      EXPECT_EQ(textrec::openUnit(otherLfn, path("b"), old), 0);
+      // Both kinds of open count, as the name is spelled once trimmed.
+      rcs.push_back(k % 2 == 0 ? textrec::openUnit(lfn, path("a") + "  ", old)
+                               : textrec::openUnitTakingOver(lfn, path("a"), old));
+    }
+    EXPECT_EQ(rcs, c.rcs);
+    EXPECT_TRUE(textrec::unitOpen(lfn));
+    textrec::clearFaults();
+  }
+}
+
+// The nth record read of a unit fails without taking its record; the reads
+// of other units, and the reads after it, are as without the fault, through
+// each of the ways of reading.
+TEST_F(UnitSeamTest, ReadFaultFailsOneReadAndTakesNothing) {
+  put(path("f"), "r1\nr2\nr3\n");
+  put(path("g"), "g1\ng2\n");
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(textrec::openUnit(otherLfn, path("g"), {.status = OpenStatus::oldFile}), 0);
+    textrec::LineSource source(lfn);
+    auto read = [&](std::string& rec) {
+      textrec::Line l;
+      RecStatus st = RecStatus::error;
+      if (way == 0) st = textrec::readRecord(lfn, rec, 2);
+      if (way == 1) st = textrec::readLine(lfn, 2, l);
+      if (way == 2) st = source.next(2, l);
+      if (way != 0) rec = std::string(l.view());
+      return st;
+    };
+    std::string rec;
+    ASSERT_EQ(read(rec), RecStatus::ok);  // read before the fault: not counted
+    EXPECT_EQ(rec, "r1");
+    textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::read, .nth = 2, .err = EIO});
+    EXPECT_EQ(read(rec), RecStatus::ok);
+    EXPECT_EQ(rec, "r2");
+    EXPECT_EQ(textrec::readRecord(otherLfn, rec, 2), RecStatus::ok);
+    EXPECT_EQ(rec, "g1");
+    errno = 0;
+    EXPECT_EQ(read(rec), RecStatus::error);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(read(rec), RecStatus::ok);
+    EXPECT_EQ(rec, "r3");
+    EXPECT_EQ(read(rec), RecStatus::eof);
+    EXPECT_EQ(textrec::readRecord(otherLfn, rec, 2), RecStatus::ok);
+    EXPECT_EQ(rec, "g2");
+    EXPECT_FALSE(textrec::anyUnitFailed()) << "a read fault does not stick to the unit";
+    textrec::closeUnit(lfn);
+    textrec::closeUnit(otherLfn);
+  }
+}
+
+// The action of an afterRead fault runs once, right after its read has
+// handed out its record: a file cut there is seen cut by the reads after it
+// once the bytes read ahead are used up.
+TEST_F(UnitSeamTest, ActionRunsRightAfterTheNthRead) {
+  put(path("f"), "r1\nr2\nr3\n");
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+  std::vector<std::string> seen;
+  textrec::Line l;
+  textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::afterRead, .nth = 2, .action = [&] {
+                          seen.push_back("after " + std::string(l.view()));
+                          fs::resize_file(path("f"), 3);
+                        }});
+  textrec::LineSource source(lfn);
+  for (int k = 0; k < 4; ++k) {
+    const RecStatus st = source.next(2, l);
+    seen.push_back(st == RecStatus::ok ? std::string(l.view()) : "end");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"r1", "after r2", "r2", "r3", "end"}));
+  EXPECT_EQ(get(path("f")), "r1\n");
 }
 
 TEST_F(UnitTest, DeviceIsWrittenWithoutBeingCut) {
