@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,14 @@ TEST_F(ReaderTest, ValueFieldOfASlashLeavesTheStationsValue) {
   EXPECT_EQ(sta(1).nSing, 2);
 }
 
+// An asterisk in the last column of the field marks an overflow, whatever
+// the columns before it hold.
 TEST_F(ReaderTest, OverflowedStatisticsValueIsTheSinglePrecisionMaximum) {
-  scan(
-      cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true), statLines("0.52", "*********", "1.25")));
+  scan(cat(epochHeader(), epochLine(5, "ABCD", 0, 8, true),
+           statLines("   1.234*", "*********", "1.25")));
+  EXPECT_EQ(sta(1).rmsMin, 99999.9921875);
   EXPECT_EQ(sta(1).rmsMax, 99999.9921875);
+  EXPECT_DOUBLE_EQ(sta(1).rms, 1.25);
 }
 
 TEST_F(ReaderTest, StatisticsLineFollowersAreNotLookedAtAsOtherLines) {
@@ -201,6 +206,7 @@ struct BadLineCase {
   const char* what;
   std::vector<std::string> lines;
   int badLine;
+  int failedRead = 0;  // the read of the file that fails, 0 for none
 };
 
 TEST_F(ReaderTest, UnreadableValuesEndTheRunNamingFileAndLine) {
@@ -220,17 +226,55 @@ TEST_F(ReaderTest, UnreadableValuesEndTheRunNamingFileAndLine) {
        4},
       {"few observations", {epochHeader(), fewLine("many")}, 2},
       {"singular", {epochHeader(), singLine("")}, 2},
+      {"read error on the line under the table header",
+       cat(stationLine("A", "A.CZH"), tableHeader(), tableLine("A", "OUT", 3, 60)), 3, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
+    if (c.failedRead > 0) {
+      textrec::injectFault(
+          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
+    }
     EXPECT_EQ(scanToEnd(c.lines), 1);
     const std::vector<std::string> expected = {
         "", " *** PG PTSCAN: ERROR READING PTSOLV OUTPUT FILE",
         std::string(16, ' ') + "FILE: " + path("A.OUT"),
         std::string(16, ' ') + "LINE: " + textrec::putStr(6, "(I6)", c.badLine), ""};
     EXPECT_EQ(errLines(), expected);
+  }
+}
+
+// A read error anywhere else ends the part of the scan that meets it, as
+// the end of the file would: in the main loop the scan of the file, in the
+// outlier table the table (the main loop then reads on, where table lines
+// are not looked at). The run goes on.
+TEST_F(ReaderTest, ReadErrorOutsideTheLineUnderTheHeaderEndsTheScanOrTheTable) {
+  const struct {
+    const char* what;
+    int failedRead;
+    int nSta;
+    int nOut;
+  } cases[] = {
+      {"main loop", 2, 1, 0},
+      {"outlier table", 6, 2, 1},
+      {"none", 0, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.failedRead > 0) {
+      textrec::injectFault(
+          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
+    }
+    EXPECT_EQ(scanToEnd(cat(stationLine("A", "A.CZH"), stationLine("B", "B.CZH"), tableHeader(),
+                            tableLine("B", "OUT", 3, 60), tableLine("B", "OUT", 4, 60))),
+              -1);
+    EXPECT_EQ(nSta, c.nSta);
+    EXPECT_EQ(sta(c.nSta).nOut, c.nOut);
+    EXPECT_TRUE(errLines().empty());
   }
 }
 
