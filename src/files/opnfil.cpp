@@ -63,7 +63,7 @@ std::optional<bool> mapAction(const std::string& key) {
 }  // namespace
 
 void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::string_view form,
-            std::string_view action, std::string_view /*further*/, int& ios) {
+            std::string_view action, std::string_view /*further*/, int& ios, const OpenOpts& opts) {
   inpkey::t_inpkey& rec = inpkey::inpKey;
   rec.inOpen = true;
 
@@ -91,7 +91,7 @@ void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::stri
   const auto readOnly = mapAction(actionKey);
   textrec::OpenRequest req;
   if (st && formatted && readOnly)
-    req = {.status = *st, .formatted = *formatted, .readOnly = *readOnly};
+    req = {.status = *st, .formatted = *formatted, .readOnly = *readOnly, .output = opts.output};
 
   // Nearly every open succeeds at once, and then the open itself tells which
   // unit held the file: one open instead of an inquiry by name and an open,

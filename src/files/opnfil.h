@@ -6,11 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "textrec/unit.h"
+
 namespace files {
+
+// How a file opened for writing is written (see textrec::OutputKind): the
+// program output and error file as logs, the data outputs whole.
+struct OpenOpts {
+  textrec::OutputKind output = textrec::OutputKind::none;
+};
 
 // Opens filNam on lfn; ios 0 on success, else the platform's error code.
 void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::string_view form,
-            std::string_view action, std::string_view further, int& ios);
+            std::string_view action, std::string_view further, int& ios, const OpenOpts& opts = {});
 
 // Reports a failed open (ios modulo 256 not 0) on lfnPrt (0: the console) and ends the run.
 void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_view srName);

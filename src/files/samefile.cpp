@@ -8,11 +8,13 @@
 #include <system_error>
 
 #include "files/filnam.h"
+#include "files/outputset.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
+#include "textrec/outfile.h"
 
 namespace files {
 
@@ -54,18 +56,28 @@ class FileIdentity {
   }
   bool sameFileOnDisk(const FileIdentity& o) const { return dev_ == o.dev_ && ino_ == o.ino_; }
 
-  // The absolute name, normal as lexically_normal() makes it, so that equal
-  // texts are equal paths and unequal texts unequal paths.
+  // The absolute name of the file that the name stands for, normal as
+  // lexically_normal() makes it, so that equal texts are equal paths and
+  // unequal texts unequal paths. Links are followed, also to a file that
+  // does not exist yet: two names that reach one file through links are one
+  // file before either is written.
   const std::string& path(const fs::path& cwd) {
     if (!pathKnown_) {
       // Made absolute before normalising: a relative name of which nothing
       // exists yet would otherwise stay relative.
-      const fs::path p(opened_);
-      path_ = (p.is_absolute() ? p : cwd / p).lexically_normal().native();
+      const fs::path p(textrec::resolveLinks(opened_));
+      const fs::path abs = (p.is_absolute() ? p : cwd / p).lexically_normal();
+      // The folders on the way may be links too.
+      std::error_code ec;
+      const fs::path canon = fs::weakly_canonical(abs, ec);
+      path_ = (ec ? abs : canon).native();
       pathKnown_ = true;
     }
     return path_;
   }
+
+  // The name as it is opened.
+  const std::string& opened() const { return opened_; }
 
  private:
   std::string opened_;
@@ -202,6 +214,15 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
                     "KEYWORDS: ", textrec::trimmed(other.keyWord), " AND ",
                     textrec::trimmed(keyWord),
                     "FILE    : ", textrec::trimmed(textrec::stripped(filNam)));
+    runprot::EXITRC(2);
+  }
+  // A second run that would write the same file stops here, before it
+  // has touched it.
+  if (!lockOutput(output.opened())) {
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
+                    std::string(msgHead) + "OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN",
+                    "KEYWORD: ", textrec::trimmed(keyWord),
+                    "FILE   : ", textrec::trimmed(textrec::stripped(filNam)));
     runprot::EXITRC(2);
   }
   std::erase_if(outputFiles,

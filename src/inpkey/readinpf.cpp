@@ -12,6 +12,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/wrterr.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -206,7 +207,7 @@ void READINPF(std::string_view inpFilNam, t_inpkey& rec) {
     const int count = readKeyword(rec, line, key);
     if (textrec::eqPadded(key.name, "DELETE_FILES")) setDeleteList(rec, key, count);
   }
-  textrec::closeUnit(runprot::auxLfn);
+  runprot::CLSINP(runprot::auxLfn, " *** SR READINPF: ");
   resolveDeleteList(rec);
   rec.status = 2;
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "files/opnfil.h"
+#include "files/outputset.h"
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
 #include "runprot/pritit.h"
+#include "runprot/stopsig.h"
 #include "runprot/timing.h"
 #include "runprot/wrterr.h"
 #include "textrec/fixtext.h"
@@ -39,6 +41,16 @@ void setTerminator(Terminator t) {
 
 void EXITRC(int irc) {
   auto& key = inpkey::inpKey;
+  // The commit point of the data outputs: a run that ends well puts them in
+  // place before anything else of its end, so that the menu helper and the
+  // delete list see the new files; any other end leaves the old ones.
+  if ((irc == 0 || irc == 1) && key.status == 2 && !key.inOpen) {
+    // The last moment a stop is honoured: afterwards the new files are in place.
+    STOPCHK();
+    if (!files::commitOutputs(" *** SR EXITRC: ")) irc = 2;
+  } else {
+    files::abandonOutputs();
+  }
   if (key.status == 2 && !key.inOpen) {
     // Set before the clean-up so that a stop inside it comes back here and
     // goes straight to the end.
@@ -148,6 +160,9 @@ void EXIT_PGM(int irc) {
   }
   // Failures of the end lines and at the closes, and the console's last lines.
   if (CKWRITE(head)) irc = 2;
+  // Nothing is committed any more; the outputs of the run are free for the next.
+  files::abandonOutputs();
+  files::releaseOutputLocks();
 
   const int exitStatus = irc == 0 || irc == 1 ? 0 : 1;
   terminator(exitStatus);

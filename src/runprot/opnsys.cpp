@@ -20,13 +20,20 @@ namespace {
 constexpr int sysOutLfn = 998;
 constexpr int sysErrLfn = 997;
 
+// The standard input is only read; the program output and the error file
+// are logs written as the run goes.
 void openChecked(int lfn, std::string_view name, std::string_view status, int repLfn) {
   int ios = 0;
-  files::OPNFIL(lfn, name, status, "", "", "", ios);
+  if (lfn == inpLfn) {
+    files::OPNFIL(lfn, name, status, "", "READONLY", "", ios);
+  } else {
+    files::OPNFIL(lfn, name, status, "", "", "", ios, {.output = textrec::OutputKind::log});
+  }
   files::OPNERR(repLfn, lfn, ios, name, "OPNSYS");
 }
 
-// An output file always starts empty: an old one is removed first.
+// An output file always starts empty: an old one is removed first (the file
+// a link points to, never the link, a device or a FIFO).
 void removeIfExists(int lfn, std::string_view name, int repLfn) {
   bool exist = false;
   files::INQUIRE({.file = name, .exist = &exist});
@@ -55,6 +62,7 @@ void openErrorFile(std::string_view name, bool testExistence) {
 void OPNSYS() {
   int errCnt = 0;
   int irc = 0;
+  textrec::setMessageUnit(errLfn);
   // The register of the run's output files starts here, with the channels.
   files::outputFiles.clear();
 
@@ -114,6 +122,8 @@ void OPNSYS() {
     }
   }
 
+  // What is said on the error channel reaches its file as it is said.
+  textrec::setMessageUnit(errLfn);
   if (errCnt != 0) EXITRC(2);
 }
 

@@ -82,4 +82,14 @@ void CLSCHK(int lfn, std::string_view msgHead, bool deleteFile) {
   if (failed) EXITRC(2);
 }
 
+void CLSINP(int lfn, std::string_view msgHead) {
+  const std::string name = textrec::unitName(lfn);
+  const bool changed = textrec::inputChanged(lfn);
+  textrec::closeUnit(lfn);
+  if (!changed) return;
+  textrec::putRec(errLfn, "(/,A,/,16X,A,A,/)",
+                  std::string(msgHead) + "FILE CHANGED WHILE BEING READ", "FILE NAME : ", name);
+  EXITRC(2);
+}
+
 }  // namespace runprot

@@ -23,4 +23,9 @@ bool CKWRITE(std::string_view msgHead);
 // was to be deleted and stays.
 void CLSCHK(int lfn, std::string_view msgHead, bool deleteFile = false);
 
+// Closes an input that the run has read. A file that changed while it was
+// read (see textrec::inputChanged) ends the run with a message that names it
+// and return code 2: what was read may mix old and new contents.
+void CLSINP(int lfn, std::string_view msgHead);
+
 }  // namespace runprot

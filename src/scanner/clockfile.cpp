@@ -7,6 +7,7 @@
 #include "files/opnfil.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/stopsig.h"
 #include "runprot/wrterr.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
@@ -41,9 +42,10 @@ void adaptClockFile() {
   using runprot::outLfn;
 
   int ios = 0;
-  files::OPNFIL(clkLfn, clkInp, "OLD", "FORMATTED", " ", " ", ios);
+  files::OPNFIL(clkLfn, clkInp, "OLD", "FORMATTED", "READONLY", " ", ios);
   files::OPNERR(errLfn, clkLfn, ios, clkInp, "PTSCAN");
-  files::OPNFIL(auxLfn, clkOut, "UNKNOWN", "FORMATTED", " ", " ", ios);
+  files::OPNFIL(auxLfn, clkOut, "UNKNOWN", "FORMATTED", " ", " ", ios,
+                {.output = textrec::OutputKind::whole});
   files::OPNERR(errLfn, auxLfn, ios, clkOut, "PTSCAN");
 
   std::vector<textrec::Val> items;
@@ -67,6 +69,7 @@ void adaptClockFile() {
   }
 
   for (;;) {
+    if (runprot::stopRequested()) runprot::STOPCHK();
     const textrec::RecStatus st = textrec::readRecord(clkLfn, line, 80);
     if (st == textrec::RecStatus::eof) break;
     if (st != textrec::RecStatus::ok) clockReadError();
@@ -79,7 +82,7 @@ void adaptClockFile() {
     if (!removed(satNr)) textrec::putRec(auxLfn, "(A)", line);
   }
 
-  textrec::closeUnit(clkLfn);
+  runprot::CLSINP(clkLfn, " *** PG PTSCAN: ");
   runprot::CLSCHK(auxLfn, " *** PG PTSCAN: ");
 }
 

@@ -16,7 +16,9 @@
 #include "runprot/lfns.h"
 #include "runprot/opnsys.h"
 #include "runprot/pritit.h"
+#include "runprot/stopsig.h"
 #include "runprot/timing.h"
+#include "runprot/wrterr.h"
 #include "scanner/clockfile.h"
 #include "scanner/reader.h"
 #include "scanner/reportfile.h"
@@ -155,6 +157,7 @@ void getFileList() {
 }  // namespace
 
 void PTSCAN() {
+  runprot::installStopHandlers();
   runprot::CPUSTART(true);
   inpkey::inpKey = inpkey::t_inpkey{};
   inpkey::READINPF("", inpkey::inpKey);
@@ -176,10 +179,11 @@ void PTSCAN() {
   for (int i = 1; i <= nFil; ++i) {
     const std::string& filNam = filLst.at(1, i);
     int ios = 0;
-    files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", " ", " ", ios);
+    if (runprot::stopRequested()) runprot::STOPCHK();
+    files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", "READONLY", " ", ios);
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
     scanPtsolvFile(filNam);
-    textrec::closeUnit(locLfn);
+    runprot::CLSINP(locLfn, " *** PG PTSCAN: ");
   }
 
   closingSequence();
@@ -187,6 +191,7 @@ void PTSCAN() {
 }
 
 void closingSequence() {
+  if (runprot::stopRequested()) runprot::STOPCHK();
   kinematicSummary();
   if (nRem > 0) reportSatEvents();
   if (noClk == 0 && nRem > 0) adaptClockFile();

@@ -21,7 +21,8 @@ void readReportOptions() {
 
 ReportFile::ReportFile(int lfn, const std::string& name) : lfn_(lfn) {
   int ios = 0;
-  files::OPNFIL(lfn_, name, "UNKNOWN", "FORMATTED", " ", " ", ios);
+  files::OPNFIL(lfn_, name, "UNKNOWN", "FORMATTED", " ", " ", ios,
+                {.output = textrec::OutputKind::whole});
   files::OPNERR(runprot::errLfn, lfn_, ios, name, "PTSCAN");
 }
 

@@ -25,7 +25,8 @@ void openList(int lfn, const std::string& name, bool& isOpen, int& count) {
   count = 0;
   if (textrec::trimLen(name) == 0) return;
   int ios = 0;
-  files::OPNFIL(lfn, name, "UNKNOWN", "FORMATTED", " ", " ", ios);
+  files::OPNFIL(lfn, name, "UNKNOWN", "FORMATTED", " ", " ", ios,
+                {.output = textrec::OutputKind::whole});
   files::OPNERR(runprot::errLfn, lfn, ios, name, "PTSCAN");
   isOpen = true;
 }

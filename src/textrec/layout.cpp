@@ -234,12 +234,15 @@ void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
   const Layout& l = detail::cachedLayout(layout);
   // "(A)" with one text writes that text as the record: no walk, no copy.
   if (l.singleA && vals.size() == 1 && vals[0].kind == Val::Kind::text) {
-    writeRecord(recordUnit(lfn), vals[0].s);
+    const int unit = recordUnit(lfn);
+    writeRecord(unit, vals[0].s);
+    flushMessage(unit);
     return;
   }
   detail::RecordBuffer buf;
   const int unit = recordUnit(lfn);
   writeLayout(l, vals, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
+  flushMessage(unit);
 }
 
 std::string putStrV(std::size_t len, std::string_view layout, std::span<const Val> vals) {

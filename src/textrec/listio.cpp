@@ -268,6 +268,7 @@ void listWriteV(int lfn, std::span<const Val> vals) {
   detail::RecordBuffer buf;
   const int unit = recordUnit(lfn);
   writeList(vals, true, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
+  flushMessage(unit);
 }
 
 std::string listWriteStrV(std::size_t len, std::span<const Val> vals) {

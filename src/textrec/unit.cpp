@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "textrec/fixtext.h"
+#include "textrec/outfile.h"
 
 namespace textrec {
 
@@ -38,6 +39,20 @@ struct Unit {
   bool standard = false;  // fd 0 or 1: never closed, never truncated
   bool regular = false;   // a regular file, which a write may cut; devices and pipes are not cut
   bool scratch = false;
+  // An output that is a device, FIFO or socket: written as it is, never deleted.
+  bool special = false;
+
+  // A whole output: the records go to the temporary file temp, which
+  // replaces target at the commit.
+  bool whole = false;
+  std::string target;
+  std::string temp;
+
+  // A read-only input: its size and modification time at the open, to tell
+  // whether it changed while it was read.
+  bool watched = false;
+  off_t sizeWhenOpened = 0;
+  timespec mtimeWhenOpened{};
 
   // The identity of the open file on disk, taken when it was opened: a file
   // keeps it while open, and the look-up of a name compares it with every
@@ -193,6 +208,18 @@ class UnitTable {
   // Failures of units closed before anyone reported them.
   std::vector<UnitFailure>& closedFailures() { return closed_; }
 
+  // Whole outputs closed and waiting for the commit: the temporary file
+  // still open (fd), or none (fd -1, temp empty) when target is to be
+  // deleted.
+  struct Pending {
+    int lfn = 0;
+    std::string name;
+    std::string target;
+    std::string temp;
+    int fd = -1;
+  };
+  std::vector<Pending>& pending() { return pending_; }
+
  private:
   void keepReadBuffer(int lfn) {
     auto it = units_.find(lfn);
@@ -226,6 +253,7 @@ class UnitTable {
   std::map<int, Unit> units_;
   std::vector<ArmedFault> faults_;
   std::vector<UnitFailure> closed_;
+  std::vector<Pending> pending_;
   std::array<Recent, 2> recent_{};
   int next_ = 0;
 };
@@ -239,7 +267,9 @@ int writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t k = ::write(fd, p, n);
     if (k < 0) {
-      if (errno == EINTR) continue;
+      // A write that waits for a FIFO's reader gives up when the run is
+      // asked to stop; any other is tried again.
+      if (errno == EINTR && stopSignal == 0) continue;
       return errno;
     }
     p += k;
@@ -366,8 +396,87 @@ RecStatus readLineSlow(Unit& u, std::size_t len, Line& out) {
   }
 }
 
+void takeIdentity(Unit& u, const struct stat& st) {
+  u.idKnown = true;
+  u.dev = st.st_dev;
+  u.ino = st.st_ino;
+}
+
+// A device, FIFO or socket named as an output: opened for writing as it is.
+// A FIFO without a reader fails at once (ENXIO) instead of taking records
+// that nobody reads or blocking the run; once open, writes wait for it.
+int openSpecial(const std::string& path, const struct stat& st, Unit& u) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  u.fd = fd;
+  u.writable = true;
+  u.special = true;
+  takeIdentity(u, st);
+  return 0;
+}
+
+int openOutput(const std::string& name, const OpenRequest& req, Unit& u) {
+  const std::string target = resolveLinks(name);
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  u.name = name;
+  if (exists && !S_ISREG(st.st_mode)) return openSpecial(target, st, u);
+
+  if (req.output == OutputKind::log) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat now;
+    if (::fstat(fd, &now) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err;
+    }
+    u.fd = fd;
+    u.readable = u.writable = true;
+    u.regular = S_ISREG(now.st_mode);
+    u.special = !u.regular;
+    u.target = target;
+    takeIdentity(u, now);
+    return 0;
+  }
+
+  // The old file must be one that the run may rewrite, as an open of it for
+  // reading and writing would have required.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return errno;
+  const std::string temp = tempNameOf(target);
+  int fd = -1;
+  if (int rc = createTemp(temp, exists ? &st : nullptr, fd)) return rc;
+  struct stat tst;
+  if (::fstat(fd, &tst) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return err;
+  }
+  u.fd = fd;
+  u.readable = u.writable = true;
+  u.regular = true;
+  u.whole = true;
+  u.target = target;
+  u.temp = temp;
+  takeIdentity(u, tst);
+  return 0;
+}
+
 int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
   if (int err = table().strike(FaultOp::open, lfn, name, nullptr)) return err;
+  if (req.output != OutputKind::none && !req.readOnly &&
+      (req.status == OpenStatus::unknown || req.status == OpenStatus::newFile)) {
+    return openOutput(std::string(name), req, u);
+  }
   if (req.status == OpenStatus::scratch) {
     std::error_code ec;
     std::string tmpl = (std::filesystem::temp_directory_path(ec) / "ptscanXXXXXX").string();
@@ -418,9 +527,12 @@ int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
   u.writable = writable;
   u.regular = S_ISREG(st.st_mode);
   if (u.regular) u.sizeAtOpen = st.st_size;
-  u.idKnown = true;
-  u.dev = st.st_dev;
-  u.ino = st.st_ino;
+  if (u.regular && req.readOnly) {
+    u.watched = true;
+    u.sizeWhenOpened = st.st_size;
+    u.mtimeWhenOpened = st.st_mtim;
+  }
+  takeIdentity(u, st);
   return 0;
 }
 
@@ -435,12 +547,41 @@ int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
   return 0;
 }
 
+namespace {
+
+// The close of a whole output: its temporary file waits for the commit, or
+// goes at once when the output failed or is to be deleted (then its file is
+// deleted at the commit).
+int closeWhole(UnitTable& t, int lfn, Unit& u, bool deleteFile) {
+  if (const int injected = t.fault(lfn, FaultOp::close)) fail(u, injected);
+  if (u.firstErrno == 0 && !deleteFile) {
+    t.pending().push_back({lfn, u.name, u.target, u.temp, u.fd});
+    t.remove(lfn);
+    return 0;
+  }
+  ::close(u.fd);
+  ::unlink(u.temp.c_str());
+  int rc = u.firstErrno;
+  if (deleteFile) {
+    // A file deleted at its close leaves no failure behind.
+    t.pending().push_back({lfn, u.name, u.target, std::string(), -1});
+    rc = 0;
+  } else if (!u.reported) {
+    t.closedFailures().push_back({lfn, u.name, u.firstErrno});
+  }
+  t.remove(lfn);
+  return rc;
+}
+
+}  // namespace
+
 int closeUnit(int lfn, bool deleteFile) {
   UnitTable& t = table();
   Unit* u = t.find(lfn);
   if (!u) return 0;
   int rc = t.flush(lfn, *u);
   if (u->standard) return rc;
+  if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
   const int injected = t.fault(lfn, FaultOp::close);
   if (::close(u->fd) != 0) fail(*u, errno);
   if (injected != 0) fail(*u, injected);
@@ -448,8 +589,12 @@ int closeUnit(int lfn, bool deleteFile) {
   // A file deleted at its close leaves no failure behind; one that stays
   // keeps its failure until it is reported.
   bool gone = false;
-  if (deleteFile) {
-    gone = u->name.empty() || ::unlink(u->name.c_str()) == 0;
+  if (deleteFile && u->special) {
+    // A device, FIFO or socket named as an output is never deleted.
+  } else if (deleteFile) {
+    // An output deletes the file its name stands for, not the link to it.
+    const std::string& path = u->target.empty() ? u->name : u->target;
+    gone = path.empty() || ::unlink(path.c_str()) == 0;
     rc = gone ? 0 : errno;
   }
   if (u->firstErrno != 0 && !u->reported && !gone) {
@@ -695,6 +840,96 @@ bool anyUnitFailed() {
   }
   return false;
 }
+
+std::vector<CommitFailure> commitOutputs() {
+  UnitTable& t = table();
+  std::vector<CommitFailure> failed;
+  using Step = CommitFailure::Step;
+  // Every new file complete on disk before the first of them replaces an
+  // old one: a failure here leaves all old files as they were.
+  for (auto& p : t.pending()) {
+    if (p.fd < 0) continue;
+    int err = ::fsync(p.fd) != 0 ? errno : 0;
+    if (::close(p.fd) != 0 && err == 0) err = errno;
+    p.fd = -1;
+    if (err != 0) failed.push_back({Step::sync, p.lfn, p.name, err});
+  }
+  if (!failed.empty()) {
+    abandonOutputs();
+    return failed;
+  }
+  std::vector<std::string> folders;
+  for (const auto& p : t.pending()) {
+    if (!p.temp.empty()) {
+      if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+        failed.push_back({Step::rename, p.lfn, p.name, errno});
+        ::unlink(p.temp.c_str());
+        continue;
+      }
+    } else {
+      struct stat st;
+      // Only a regular file is deleted; one that is gone already is no failure.
+      if (::lstat(p.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::unlink(p.target.c_str()) != 0 && errno != ENOENT) {
+        failed.push_back({Step::remove, p.lfn, p.name, errno});
+        continue;
+      }
+    }
+    const std::string folder = folderOf(p.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  t.pending().clear();
+  for (const std::string& folder : folders) {
+    if (const int rc = syncFolder(folder)) failed.push_back({Step::folder, 0, folder, rc});
+  }
+  return failed;
+}
+
+void abandonOutputs() {
+  UnitTable& t = table();
+  for (auto& p : t.pending()) {
+    if (p.fd >= 0) ::close(p.fd);
+    if (!p.temp.empty()) ::unlink(p.temp.c_str());
+  }
+  t.pending().clear();
+  std::vector<int> open;
+  for (auto& [lfn, u] : t.all()) {
+    if (u.whole) open.push_back(lfn);
+  }
+  for (const int lfn : open) {
+    Unit* u = t.find(lfn);
+    ::close(u->fd);
+    ::unlink(u->temp.c_str());
+    t.remove(lfn);
+  }
+}
+
+bool inputChanged(int lfn) {
+  Unit* u = table().find(lfn);
+  if (!u || !u->watched) return false;
+  struct stat now;
+  if (::fstat(u->fd, &now) != 0) return true;
+  if (now.st_size != u->sizeWhenOpened || now.st_mtim.tv_sec != u->mtimeWhenOpened.tv_sec ||
+      now.st_mtim.tv_nsec != u->mtimeWhenOpened.tv_nsec) {
+    return true;
+  }
+  // A file put in its place under the name (a rename over it) is another file.
+  struct stat named;
+  return ::stat(u->name.c_str(), &named) != 0 || named.st_dev != now.st_dev ||
+         named.st_ino != now.st_ino;
+}
+
+namespace detail {
+int messageLfn = 0;
+}  // namespace detail
+
+void flushMessage(int lfn) {
+  if (lfn == detail::messageLfn && lfn != 0) flushUnit(lfn);
+}
+
+volatile std::sig_atomic_t stopSignal = 0;
 
 void injectFault(const UnitFault& fault) {
   table().arm(fault);

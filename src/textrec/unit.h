@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +28,23 @@ inline constexpr std::size_t unitBufferSize = 256 * 1024;
 
 enum class OpenStatus { oldFile, unknown, newFile, scratch };
 
+// How a file that the run writes is written. For both kinds of output the
+// name stands for the file its symbolic links point to (the links stay), and
+// a device, FIFO or socket is written as it is: never replaced, cut or
+// deleted; a FIFO without a reader fails to open (ENXIO) instead of taking
+// the records nobody reads.
+//   log:   written in place as the run goes (the program output, the error
+//          file), so that a user can follow it.
+//   whole: written to a temporary file beside it, which replaces the file
+//          only when commitOutputs() is called; until then the file keeps
+//          its old contents, and abandonOutputs() leaves it so for good.
+enum class OutputKind { none, log, whole };
+
 struct OpenRequest {
   OpenStatus status = OpenStatus::unknown;
   bool formatted = true;
   bool readOnly = false;
+  OutputKind output = OutputKind::none;  // files opened for writing only
 };
 
 // Opens the named file on lfn (a unit still open on lfn is closed first).
@@ -40,8 +54,34 @@ struct OpenRequest {
 int openUnit(int lfn, std::string_view name, const OpenRequest& req);
 
 // Closes the unit, deleting its file when asked. Returns 0 or errno; closing
-// a unit that is not open is no error.
+// a unit that is not open is no error. A whole output is not replaced yet:
+// its temporary file waits, synced at the commit, or its file is deleted
+// there when it was closed with deletion. A device, FIFO or socket is never
+// deleted.
 int closeUnit(int lfn, bool deleteFile = false);
+
+// The outputs written whole, as one step: every temporary file closed since
+// the last commit or abandon is synced, then each replaces its file (or the
+// file is deleted) in the order of the closes, then their folders are
+// synced. When a temporary file cannot be synced or closed, no file is
+// replaced. Returns what failed; empty when all went through.
+struct CommitFailure {
+  enum class Step { sync, rename, remove, folder };
+  Step step = Step::sync;
+  int lfn = 0;
+  std::string name;  // as opened; the folder for a folder's sync
+  int err = 0;
+};
+std::vector<CommitFailure> commitOutputs();
+
+// Drops every whole output not committed: open ones are closed, and all
+// their temporary files removed, so that the files keep their old contents.
+void abandonOutputs();
+
+// For an input opened read-only: whether its file has changed since it was
+// opened (another size or modification time, or the name now naming another
+// file or none). False for units of other kinds.
+bool inputChanged(int lfn);
 
 // Back to the first record. Returns 0 or errno.
 int rewindUnit(int lfn);
@@ -145,6 +185,23 @@ class LineSource {
 
 // Writes one record. Returns 0 or errno.
 int writeRecord(int lfn, std::string_view rec);
+
+namespace detail {
+extern int messageLfn;
+}  // namespace detail
+
+// The unit whose messages must reach their file as they are written (the
+// error channel): the writing of a layout or list to it ends with a flush,
+// so that no message is lost to a run that is killed. 0 for none.
+inline void setMessageUnit(int lfn) {
+  detail::messageLfn = lfn;
+}
+void flushMessage(int lfn);
+
+// The signal (SIGINT, SIGTERM, SIGHUP) that asked the run to stop, set by
+// its handler; 0 while none has. The run looks at it between lines and ends
+// in order; a write blocked on a FIFO gives up when it is set.
+extern volatile std::sig_atomic_t stopSignal;
 
 // The unit that a record meant for lfn goes to: lfn itself when it is open,
 // else the console, so that no message is lost to a channel that is not open

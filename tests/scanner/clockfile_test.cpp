@@ -7,6 +7,7 @@
 
 #include "scan_fixture.h"
 #include "scanner/state.h"
+#include "textrec/unit.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ class ClockFileTest : public ScanFixture {
     scanner::nRem = static_cast<int>(sats.size());
     for (std::size_t i = 0; i < sats.size(); ++i) scanner::satRem[i + 1] = sats[i];
   }
-  std::vector<std::string> adapted() const { return readLines("OUT.CLK"); }
+  // The adapted file as the commit of the run puts it in place.
+  std::vector<std::string> adapted() const {
+    EXPECT_TRUE(textrec::commitOutputs().empty());
+    return readLines("OUT.CLK");
+  }
   std::vector<std::string> withHeader(const std::vector<std::string>& records) const {
     std::vector<std::string> lines = {title};
     lines.insert(lines.end(), header.begin(), header.end());

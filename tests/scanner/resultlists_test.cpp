@@ -7,6 +7,7 @@
 
 #include "scan_fixture.h"
 #include "scanner/state.h"
+#include "textrec/unit.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ class ResultListTest : public ScanFixture {
       scanner::listStationFiles(scanner::nSta, rejected);
     }
     scanner::closeResultLists();
+    // The lists replace their files at the commit of the run.
+    EXPECT_TRUE(textrec::commitOutputs().empty());
   }
   std::vector<std::string> bad() const { return readLines("BAD.LST"); }
   std::vector<std::string> ok() const { return readLines("OK.LST"); }

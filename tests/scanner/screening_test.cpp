@@ -8,6 +8,7 @@
 #include "scan_fixture.h"
 #include "scanner/resultlists.h"
 #include "scanner/state.h"
+#include "textrec/unit.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class ScreeningTest : public ScanFixture {
     scanner::openResultLists();
     scanner::screenStations();
     scanner::closeResultLists();
+    EXPECT_TRUE(textrec::commitOutputs().empty());
     scanner::closingSummary();
     return outLines();
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/outputset.h"
 #include "files/samefile.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
@@ -51,6 +52,10 @@ void RunFixture::resetState() {
   runprot::setCommandLine(0, nullptr);
   runprot::CPUSTART(false);
   files::outputFiles.clear();
+  // The outputs of a test that ended without its commit are not the next one's.
+  textrec::abandonOutputs();
+  files::releaseOutputLocks();
+  textrec::setMessageUnit(0);
 }
 
 void RunFixture::setKeysOf(const std::string& inputFile, const KeyList& keys) {

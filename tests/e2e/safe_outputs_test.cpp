@@ -1,0 +1,608 @@
+// Runs that are killed, stopped by a signal, run twice at once, or pointed
+// at devices, FIFOs, sockets and links: the outputs of an earlier run are
+// either kept whole or replaced whole, nothing that is not a regular file is
+// deleted or replaced, and inputs are only read. The program runs with a
+// preloaded shim (tests/e2e/shim) that can end it at any change of a file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+struct Ended {
+  bool exited = false;  // ended by itself, with status
+  int status = -1;
+  int signal = 0;  // else the signal that ended it
+  std::string console;
+  std::string describe() const {
+    return exited ? "exit status " + std::to_string(status) : "signal " + std::to_string(signal);
+  }
+};
+
+// One run of the program in a folder, its console caught in a file beside
+// the folder. The shim is loaded when env asks for it.
+class Child {
+ public:
+  Child(const fs::path& dir, const std::string& input,
+        const std::map<std::string, std::string>& env)
+      : console_(dir.parent_path() / ("console." + std::to_string(++serial_))) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+        ::chdir(dir.c_str()) != 0) {
+      ::_exit(127);
+    }
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    if (!env.empty()) ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
+    ::execl(PTSCAN_EXE, PTSCAN_EXE, input.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    // A test that gives up on a run does not leave it behind.
+    if (!ended_ && pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Waits until the run has stopped itself (SIGSTOP); false when it ended instead.
+  bool waitStopped() {
+    int st = 0;
+    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(st)) return true;
+    ended_ = st;
+    return false;
+  }
+  void resume() { ::kill(pid_, SIGCONT); }
+
+  // Waits for the end; a run that has not ended after the limit is killed.
+  Ended wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    int st = 0;
+    if (ended_) {
+      st = *ended_;
+    } else {
+      const auto until = std::chrono::steady_clock::now() + limit;
+      for (;;) {
+        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() > until) {
+          ::kill(pid_, SIGKILL);
+          ::waitpid(pid_, &st, 0);
+          ADD_FAILURE() << "the run did not end within " << limit.count() << " s";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    ended_ = st;
+    Ended e;
+    e.exited = WIFEXITED(st);
+    e.status = e.exited ? WEXITSTATUS(st) : -1;
+    e.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    e.console = readFile(console_);
+    return e;
+  }
+
+ private:
+  static inline int serial_ = 0;
+  pid_t pid_ = -1;
+  fs::path console_;
+  std::optional<int> ended_;
+};
+
+// The outputs of the example campaign that are replaced whole.
+const std::vector<std::string> dataOutputs = {"BADSTA.LST", "OKSTA.LST", "BRDC343A.CLK"};
+
+class SafeOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "ptscan_safe_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+    tmp_ = tmpl;
+    work_ = tmp_ / "work";
+    fs::copy(fs::path(PTSCAN_CASES) / "example_campaign" / "in", work_,
+             fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(tmp_, ec);
+  }
+
+  // Sets a keyword of one value in the options file of dir (adds it when missing).
+  static void setOption(const fs::path& dir, const std::string& key, const std::string& value,
+                        const std::string& file = "PTSCAN.INP") {
+    std::istringstream in(readFile(dir / file));
+    std::string out;
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(key + " ", 0) == 0) {
+        line = key + " 1  \"" + value + "\"";
+        found = true;
+      }
+      out += line + "\n";
+    }
+    if (!found) out += key + " 1  \"" + value + "\"\n";
+    writeFile(dir / file, out);
+  }
+  void setOption(const std::string& key, const std::string& value) { setOption(work_, key, value); }
+  void dropOption(const std::string& key) {
+    std::istringstream in(readFile(work_ / "PTSCAN.INP"));
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(key + " ", 0) != 0) out += line + "\n";
+    }
+    writeFile(work_ / "PTSCAN.INP", out);
+  }
+
+  Ended run(const fs::path& dir, const std::map<std::string, std::string>& env = {},
+            const std::string& input = "PTSCAN.INP") {
+    return Child(dir, input, env).wait();
+  }
+  Ended run(const std::map<std::string, std::string>& env = {}) { return run(work_, env); }
+
+  // The number of changes of files of a whole run of dir (as the shim counts them).
+  int changesOfARun(const fs::path& dir) {
+    const fs::path count = tmp_ / "count";
+    fs::remove(count);
+    const Ended e = run(dir, {{"PTSCAN_SHIM_COUNT", count.string()}});
+    EXPECT_TRUE(e.exited) << e.describe();
+    return std::stoi(readFile(count));
+  }
+
+  // The files of a folder by name, regular files with their contents.
+  static std::map<std::string, std::string> filesOf(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& ent : fs::directory_iterator(dir)) {
+      out[ent.path().filename().string()] =
+          ent.is_regular_file() && !ent.is_symlink() ? readFile(ent.path()) : "<not a file>";
+    }
+    return out;
+  }
+  static std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& ent : fs::directory_iterator(dir)) {
+      const std::string name = ent.path().filename().string();
+      if (contains(name, ".ptscan-")) out.push_back(name);
+    }
+    return out;
+  }
+
+  // Old outputs of an earlier run in the folder, each with a text of its own.
+  void plantOldOutputs() {
+    for (const std::string& name : dataOutputs) writeFile(work_ / name, "OLD " + name + "\n");
+  }
+
+  fs::path tmp_;
+  fs::path work_;
+};
+
+// A run whose options make it write every kind of output: a warning on the
+// error channel (a keyword missing), all stations rejected, so that the old
+// list of accepted stations is deleted, and the adapted clock file.
+class KilledRuns : public SafeOutputs {
+ protected:
+  void SetUp() override {
+    SafeOutputs::SetUp();
+    dropOption("EXTPZO");
+    setOption("RMSMAX", "0.001");
+    plantOldOutputs();
+    pristine_ = tmp_ / "pristine";
+    fs::copy(work_, pristine_, fs::copy_options::recursive);
+    // The outputs of the run that nothing interrupts.
+    const fs::path ref = tmp_ / "ref";
+    fs::copy(pristine_, ref, fs::copy_options::recursive);
+    const Ended e = run(ref);
+    ASSERT_TRUE(e.exited && e.status == 0) << e.describe() << e.console;
+    newFiles_ = filesOf(ref);
+    ASSERT_FALSE(newFiles_.count("OKSTA.LST")) << "the run must delete the list";
+    ASSERT_TRUE(contains(newFiles_["PTSCAN.ERR"], "EXTPZO")) << newFiles_["PTSCAN.ERR"];
+    const fs::path counted = tmp_ / "counted";
+    fs::copy(pristine_, counted, fs::copy_options::recursive);
+    changes_ = changesOfARun(counted);
+    ASSERT_GT(changes_, 10);
+  }
+
+  void freshWork() {
+    fs::remove_all(work_);
+    fs::copy(pristine_, work_, fs::copy_options::recursive);
+  }
+
+  // Each data output holds its old or its new contents in full (a deleted
+  // list: old or gone); says which of all, "old", "new" or "mixed".
+  std::string checkOldOrNew(int at) {
+    int oldOnes = 0;
+    int newOnes = 0;
+    for (const std::string& name : dataOutputs) {
+      const bool exists = fs::exists(work_ / name);
+      const std::string text = exists ? readFile(work_ / name) : "";
+      const bool isOld = exists && text == "OLD " + name + "\n";
+      const bool isNew = newFiles_.count(name) ? exists && text == newFiles_[name] : !exists;
+      EXPECT_TRUE(isOld || isNew) << name << " after a stop at change " << at << ":\n" << text;
+      oldOnes += isOld;
+      newOnes += isNew;
+    }
+    if (oldOnes == static_cast<int>(dataOutputs.size())) return "old";
+    if (newOnes == static_cast<int>(dataOutputs.size())) return "new";
+    return "mixed";
+  }
+
+  fs::path pristine_;
+  std::map<std::string, std::string> newFiles_;
+  int changes_ = 0;
+};
+
+TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
+  std::set<std::string> seen;
+  for (int at = 1; at <= changes_; ++at) {
+    freshWork();
+    const Ended e = run({{"PTSCAN_SHIM_AT", std::to_string(at)}});
+    ASSERT_EQ(e.signal, SIGKILL) << "change " << at << ": " << e.describe();
+    const std::string state = checkOldOrNew(at);
+    seen.insert(state);
+    // What the error channel said up to the kill is in the error file, all
+    // of it once the new outputs are in place.
+    const std::string err = readFile(work_ / "PTSCAN.ERR");
+    EXPECT_EQ(newFiles_["PTSCAN.ERR"].substr(0, err.size()), err) << "change " << at;
+    if (state == "new") {
+      EXPECT_EQ(err, newFiles_["PTSCAN.ERR"]) << "change " << at;
+    }
+
+    // The next run replaces them, and no temporary or lock file is left.
+    const Ended again = run();
+    ASSERT_TRUE(again.exited && again.status == 0) << again.describe() << again.console;
+    for (const std::string& name : dataOutputs) {
+      EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
+      if (newFiles_.count(name)) {
+        EXPECT_EQ(readFile(work_ / name), newFiles_[name]) << name;
+      }
+    }
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "after a kill at change " << at;
+  }
+  // The sweep has passed the point where the new outputs take the place of the old.
+  EXPECT_TRUE(seen.count("old"));
+  EXPECT_TRUE(seen.count("new"));
+}
+
+TEST_F(KilledRuns, StoppedBySigtermAtEveryChangeEndsInOrderWithOldOrNewOutputs) {
+  int stopped = 0;
+  for (int at = 1; at <= changes_; ++at) {
+    freshWork();
+    const Ended e = run({{"PTSCAN_SHIM_AT", std::to_string(at)}, {"PTSCAN_SHIM_SIG", "TERM"}});
+    ASSERT_TRUE(e.exited) << "change " << at << ": " << e.describe();
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "change " << at;
+    const std::string state = checkOldOrNew(at);
+    if (e.status == 1) {
+      ++stopped;
+      EXPECT_EQ(state, "old") << "change " << at;
+      const std::string err = readFile(work_ / "PTSCAN.ERR") + e.console;
+      EXPECT_TRUE(contains(err,
+                           " *** SR STOPCHK: RUN STOPPED BY A SIGNAL\n"
+                           "                SIGNAL    : SIGTERM\n"))
+          << "change " << at << ":\n"
+          << err;
+      EXPECT_TRUE(
+          contains(readFile(work_ / "PTSCAN.OUT") + e.console, ">>> Program ended with an error"))
+          << "change " << at;
+    } else {
+      // Too late to stop: the outputs were in place already.
+      EXPECT_EQ(e.status, 0) << "change " << at;
+      EXPECT_EQ(state, "new") << "change " << at;
+    }
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_LT(stopped, changes_);
+}
+
+TEST_F(KilledRuns, SigintEndsTheRunInOrder) {
+  freshWork();
+  const Ended e = run({{"PTSCAN_SHIM_AT", "5"}, {"PTSCAN_SHIM_SIG", "INT"}});
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(checkOldOrNew(5), "old");
+  EXPECT_TRUE(contains(readFile(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+}
+
+TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
+  freshWork();
+  Child first(work_, "PTSCAN.INP",
+              {{"PTSCAN_SHIM_AT", std::to_string(changes_ / 2)}, {"PTSCAN_SHIM_SIG", "STOP"}});
+  ASSERT_TRUE(first.waitStopped());
+  ASSERT_TRUE(fs::exists(work_ / ".BADSTA.LST.ptscan-lock")) << "stopped before its locks";
+
+  // The same options file: its program output is the first output in use.
+  const Ended same = run(work_);
+  EXPECT_EQ(same.status, 1) << same.describe();
+  EXPECT_TRUE(contains(same.console,
+                       " *** SR OPNSYS: OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN\n"
+                       "                KEYWORD: SYSOUT\n"
+                       "                FILE   : PTSCAN.OUT\n"))
+      << same.console;
+
+  // Another program output, the same list of rejected stations.
+  fs::copy_file(work_ / "PTSCAN.INP", work_ / "TWO.INP");
+  setOption(work_, "SYSOUT", "TWO.OUT", "TWO.INP");
+  setOption(work_, "SYSERR", "TWO.ERR", "TWO.INP");
+  const Ended list = run(work_, {}, "TWO.INP");
+  EXPECT_EQ(list.status, 1) << list.describe();
+  EXPECT_TRUE(contains(readFile(work_ / "TWO.ERR"),
+                       " *** PG PTSCAN: OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN\n"
+                       "                KEYWORD: FILBAD\n"))
+      << readFile(work_ / "TWO.ERR");
+
+  // Outputs of their own: no wait, no clash.
+  setOption(work_, "FILBAD", "THREE.BAD", "TWO.INP");
+  setOption(work_, "FIL_OK", "THREE.OK", "TWO.INP");
+  setOption(work_, "CLKOUT", "THREE.CLK", "TWO.INP");
+  const Ended own = run(work_, {}, "TWO.INP");
+  EXPECT_EQ(own.status, 0) << own.describe() << readFile(work_ / "TWO.ERR");
+  EXPECT_EQ(readFile(work_ / "THREE.BAD"), newFiles_["BADSTA.LST"]);
+
+  first.resume();
+  const Ended done = first.wait();
+  EXPECT_TRUE(done.exited && done.status == 0) << done.describe();
+  for (const std::string& name : dataOutputs) {
+    EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
+    if (newFiles_.count(name)) {
+      EXPECT_EQ(readFile(work_ / name), newFiles_[name]) << name;
+    }
+  }
+  EXPECT_EQ(readFile(work_ / "PTSCAN.ERR"), newFiles_["PTSCAN.ERR"]);
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+}
+
+// A FIFO that the test holds open for reading (and writing, so that it never
+// ends); what was written to it can be taken out afterwards.
+class HeldFifo {
+ public:
+  explicit HeldFifo(const fs::path& p) {
+    EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0) << std::strerror(errno);
+    fd_ = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+  }
+  ~HeldFifo() { ::close(fd_); }
+  std::string take() {
+    std::string out;
+    char buf[4096];
+    for (ssize_t k; (k = ::read(fd_, buf, sizeof buf)) > 0;)
+      out.append(buf, static_cast<std::size_t>(k));
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool isFifo(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+TEST_F(SafeOutputs, FifosWithAReaderAreWrittenAndNeverDeleted) {
+  const fs::path ref = tmp_ / "ref";
+  setOption("RMSMAX", "0.001");  // every station rejected: the list of accepted ones is empty
+  fs::copy(work_, ref, fs::copy_options::recursive);
+  ASSERT_EQ(run(ref).status, 0);
+
+  HeldFifo bad(work_ / "BAD.FIFO");
+  HeldFifo ok(work_ / "OK.FIFO");
+  setOption("FILBAD", "BAD.FIFO");
+  setOption("FIL_OK", "OK.FIFO");
+  const Ended e = run();
+  EXPECT_EQ(e.status, 0) << e.describe() << readFile(work_ / "PTSCAN.ERR");
+  EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
+  EXPECT_TRUE(isFifo(work_ / "OK.FIFO")) << "an empty list on a FIFO deletes nothing";
+  EXPECT_EQ(bad.take(), readFile(ref / "BADSTA.LST"));
+  EXPECT_EQ(ok.take(), "");
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+}
+
+TEST_F(SafeOutputs, AFifoWithoutAReaderIsAnOpenFailureNotAHang) {
+  plantOldOutputs();
+  ASSERT_EQ(::mkfifo((work_ / "BAD.FIFO").c_str(), 0644), 0);
+  setOption("FILBAD", "BAD.FIFO");
+  const Ended e = Child(work_, "PTSCAN.INP", {}).wait(std::chrono::seconds(20));
+  EXPECT_EQ(e.status, 1) << e.describe();
+  const std::string err = readFile(work_ / "PTSCAN.ERR");
+  EXPECT_TRUE(contains(err,
+                       " *** SR OPNERR: OPEN FAILED\n"
+                       "                FILE NAME : BAD.FIFO\n"))
+      << err;
+  EXPECT_TRUE(contains(err, "IOSTAT    :      6\n")) << err;  // no reader (ENXIO)
+  EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
+  for (const std::string& name : dataOutputs) {
+    EXPECT_EQ(readFile(work_ / name), "OLD " + name + "\n") << name;
+  }
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+}
+
+TEST_F(SafeOutputs, ASocketAsProgramOutputIsAnOpenFailureAndStays) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = (work_ / "OUT.SOCK").string();
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+  setOption("SYSOUT", "OUT.SOCK");
+  const Ended e = run();
+  ::close(s);
+  EXPECT_EQ(e.status, 1) << e.describe();
+  EXPECT_TRUE(contains(e.console, "FILE NAME : OUT.SOCK")) << e.console;
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+}
+
+// Character devices made in the test's folder: the null device and the full
+// one. Needs root and a file system that allows devices.
+std::string makeDevice(const fs::path& p, unsigned minor) {
+  if (::geteuid() != 0) return "making a device needs root";
+  if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) != 0) {
+    return std::string("mknod failed: ") + std::strerror(errno);
+  }
+  const int fd = ::open(p.c_str(), O_WRONLY);
+  if (fd < 0) return std::string("the device cannot be opened here: ") + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+bool isCharDevice(const fs::path& p, unsigned minor) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && ::minor(st.st_rdev) == minor;
+}
+
+TEST_F(SafeOutputs, DevicesAreWrittenAsTheyAreAndNeverReplacedOrDeleted) {
+  if (const std::string why = makeDevice(work_ / "NULL.DEV", 3); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = makeDevice(work_ / "FULL.DEV", 7); !why.empty()) GTEST_SKIP() << why;
+
+  // The program output on the null device.
+  setOption("SYSOUT", "NULL.DEV");
+  setOption("SYSERR", "SYSOUT");
+  const Ended toNull = run();
+  EXPECT_EQ(toNull.status, 0) << toNull.describe() << toNull.console;
+  EXPECT_TRUE(isCharDevice(work_ / "NULL.DEV", 3));
+
+  // An empty list of accepted stations on it.
+  setOption("SYSOUT", "PTSCAN.OUT");
+  setOption("RMSMAX", "0.001");
+  setOption("FIL_OK", "NULL.DEV");
+  const Ended emptyList = run();
+  EXPECT_EQ(emptyList.status, 0) << emptyList.describe() << readFile(work_ / "PTSCAN.OUT");
+  EXPECT_TRUE(isCharDevice(work_ / "NULL.DEV", 3)) << "an empty list on a device deletes nothing";
+
+  setOption("SYSOUT", "FULL.DEV");
+  const Ended full = run();
+  EXPECT_EQ(full.status, 1) << full.describe();
+  EXPECT_TRUE(contains(full.console, "WRITE FAILED")) << full.console;
+  EXPECT_TRUE(isCharDevice(work_ / "FULL.DEV", 7));
+}
+
+TEST_F(SafeOutputs, LinksStayAndTheFilesTheyPointToAreReplaced) {
+  plantOldOutputs();
+  setOption("RMSMAX", "0.001");  // the list of accepted stations ends empty
+  fs::create_directory(work_ / "real");
+  fs::create_symlink("real/PTSCAN.OUT", work_ / "OUT.LNK");  // to a file not there yet
+  fs::create_symlink("BADSTA.LST", work_ / "BAD.LNK");
+  fs::create_symlink(work_ / "OKSTA.LST", work_ / "OK.LNK");
+  setOption("SYSOUT", "OUT.LNK");
+  setOption("FILBAD", "BAD.LNK");
+  setOption("FIL_OK", "OK.LNK");
+  const fs::path ref = tmp_ / "ref";
+  fs::copy(work_, ref, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  setOption(ref, "SYSOUT", "PTSCAN.OUT");
+  setOption(ref, "FILBAD", "BADSTA.LST");
+  setOption(ref, "FIL_OK", "OKSTA.LST");
+  ASSERT_EQ(run(ref).status, 0);
+
+  const Ended e = run();
+  EXPECT_EQ(e.status, 0) << e.describe() << readFile(work_ / "PTSCAN.ERR");
+  for (const char* link : {"OUT.LNK", "BAD.LNK", "OK.LNK"}) {
+    EXPECT_TRUE(fs::is_symlink(work_ / link)) << link;
+  }
+  EXPECT_TRUE(
+      contains(readFile(work_ / "real" / "PTSCAN.OUT"), ">>> Program finished successfully"));
+  EXPECT_EQ(readFile(work_ / "BADSTA.LST"), readFile(ref / "BADSTA.LST"));
+  EXPECT_FALSE(fs::exists(work_ / "OKSTA.LST")) << "the file of an empty list is deleted";
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(work_ / "real"), std::vector<std::string>{});
+}
+
+TEST_F(SafeOutputs, OutputsThatReachOneFileThroughLinksClash) {
+  const struct {
+    const char* key;
+    const char* link;
+    const char* target;
+    const char* other;
+  } cases[] = {
+      {"FILBAD", "BAD.LNK", "OKSTA.LST", "FIL_OK"},
+      {"CLKOUT", "CLK.LNK", "BADSTA.LST", "FILBAD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    fs::remove_all(work_);
+    fs::copy(fs::path(PTSCAN_CASES) / "example_campaign" / "in", work_,
+             fs::copy_options::recursive);
+    fs::create_symlink(c.target, work_ / c.link);
+    setOption(c.key, c.link);
+    const Ended e = run();
+    EXPECT_EQ(e.status, 1) << e.describe();
+    const std::string err = readFile(work_ / "PTSCAN.ERR");
+    EXPECT_TRUE(contains(err, "TWO OUTPUT FILES WOULD BE THE SAME FILE")) << err;
+    EXPECT_TRUE(contains(err, c.other)) << err;
+    EXPECT_FALSE(fs::exists(work_ / c.target));
+    EXPECT_TRUE(fs::is_symlink(work_ / c.link));
+  }
+}
+
+TEST_F(SafeOutputs, InputsAreOnlyRead) {
+  const int in = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(::inotify_add_watch(in, work_.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), 0);
+  const Ended e = run();
+  ASSERT_EQ(e.status, 0) << e.describe();
+  const std::set<std::string> inputs = {"PTSCAN.INP",   "BRDC3430.CLK", "ABCD0010.OUT",
+                                        "EFGH0010.OUT", "IJKL0010.OUT", "MNOP0010.OUT",
+                                        "QRST0010.OUT", "KINE0010.OUT"};
+  std::set<std::string> written;
+  alignas(inotify_event) char buf[64 * 1024];
+  for (ssize_t k; (k = ::read(in, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + k;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(p);
+      if (ev->len > 0) written.insert(ev->name);
+      p += sizeof(inotify_event) + ev->len;
+    }
+  }
+  ::close(in);
+  EXPECT_TRUE(written.count("PTSCAN.OUT")) << "the watch sees the files written";
+  for (const std::string& name : inputs) EXPECT_FALSE(written.count(name)) << name;
+}
+
+}  // namespace
