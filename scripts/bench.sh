@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks ptscan on generated campaigns against the I/O floor of the same
 # run: reading every input once through one 64 KiB buffer and writing scratch
-# files as large as the outputs of the run (bench/io_floor). `cat` of the
+# files as large as the outputs of the run, the lists and the clock file
+# synced and renamed into place as the run does (bench/io_floor). `cat` of the
 # inputs and a plain read loop (read_floor) are shown as references. Builds in
 # Release (installing what is missing) and generates the corpora under
 # bench/corpora/ unless they are there already for the same preset and seed.
@@ -67,9 +68,14 @@ for c in $corpora; do
     # One run first: it warms the file cache and tells the size of every
     # output, which the I/O floor then writes. Its peak memory is ptscan's.
     mem=$(/usr/bin/time -f %M "$ptscan" PTSCAN.INP 2>&1 >/dev/null | tail -1)
-    outs=(PTSCAN.OUT PTSCAN.ERR BADSTA.LST OKSTA.LST BRDC343A.CLK)
-    sizes=$(for f in "${outs[@]}"; do stat -c %s "$f" 2>/dev/null || echo 0; done | paste -sd,)
-    out_bytes=$(($(echo "$sizes" | tr , +)))
+    # The program output and error file are written as the run goes; the
+    # lists and the clock file are replaced whole (+: synced and renamed).
+    outs=(PTSCAN.OUT PTSCAN.ERR +BADSTA.LST +OKSTA.LST +BRDC343A.CLK)
+    sizes=$(for f in "${outs[@]}"; do
+      mark=${f%%[!+]*}
+      echo "$mark$(stat -c %s "${f#+}" 2>/dev/null || echo 0)"
+    done | paste -sd,)
+    out_bytes=$(($(echo "$sizes" | tr -d + | tr , +)))
     echo
     echo "== corpus $c: ${#files[@]} input files, $lines lines, $((bytes / 1024 / 1024)) MiB in," \
       "$((out_bytes / 1024 / 1024)) MiB out"
