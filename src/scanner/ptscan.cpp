@@ -179,6 +179,9 @@ void PTSCAN() {
   for (int i = 1; i <= nFil; ++i) {
     const std::string& filNam = filLst.at(1, i);
     int ios = 0;
+    // A run asked to stop ends between two files: the scan of one (at most
+    // 100000 lines) takes milliseconds, and a look at every line would cost
+    // the scan more than that.
     if (runprot::stopRequested()) runprot::STOPCHK();
     files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", "READONLY", " ", ios);
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");

@@ -7,7 +7,6 @@
 #include "files/limits.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
-#include "runprot/stopsig.h"
 #include "scanner/quicklines.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
@@ -136,9 +135,6 @@ class FileScan {
   // line is a view into the unit's read buffer, valid until the next read.
   bool next() { return next(line_); }
   bool next(textrec::Line& into) {
-    // A run asked to stop ends between two lines.
-    if (runprot::stopRequested()) [[unlikely]]
-      runprot::STOPCHK();
     if (src_.next(80, into) != RecStatus::ok) return false;
     ++lineNo_;
     return true;

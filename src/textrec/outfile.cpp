@@ -112,7 +112,9 @@ int syncFolder(const std::string& folder) {
 int lockTarget(const std::string& target, int& fd) {
   const std::string name = lockNameOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Opened for reading only: a lock file that a killed run of another user
+    // left behind still serves.
+    fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
