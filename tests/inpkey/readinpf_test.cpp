@@ -1,4 +1,5 @@
 // Reading the input file into the keyword record.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,17 @@ using inpkey::inpKey;
 struct ReadCase {
   const char* what;
   std::string file;
-  KeyList keys;  // names and values, trimmed
+  KeyList keys;        // names and values, trimmed
+  int failedRead = 0;  // the read of the file that fails, 0 for none
 };
+
+// Makes the nth read of the input file from now on fail.
+void failRead(int nth) {
+  if (nth > 0) {
+    textrec::injectFault(
+        {.lfn = runprot::auxLfn, .op = textrec::FaultOp::read, .nth = nth, .err = EIO});
+  }
+}
 
 // Keyword names and trimmed values of inpKey.
 KeyList storedKeys() {
@@ -68,6 +78,7 @@ std::vector<ReadCase> readCases() {
       {"two # become blank", "K 1 ##\n", {{"K", {""}}}},
       {"quoted pieces lose their # marks", "K 1 \"#P1#\" \"#P2#\"\n", {{"K", {"\"P1\" \"P2\""}}}},
       {"a quoted ## becomes an empty pair", "K 1 \"##\" \"a\"\n", {{"K", {"\"\" \"a\""}}}},
+      {"the shortest quoted piece, in a value wrapped in #", "K 1 '#\"##\"#'\n", {{"K", {"\"\""}}}},
       {"each of several pieces up to the last character",
        "K 1 \"#a#\" \"#bb#\" \"#c#\"\n",
        {{"K", {"\"a\" \"bb\" \"c\""}}}},
@@ -81,6 +92,8 @@ std::vector<ReadCase> readCases() {
        "K 1 first\nL 0\nK 1 second\n",
        {{"K", {"first"}}, {"L", {""}}, {"K", {"second"}}}},
       {"CR LF line ends", "K 1 a\r\nL 2\r\nb\r\nc\r\n", {{"K", {"a"}}, {"L", {"b", "c"}}}},
+      // A read error is the end of the file: the keywords before it are read.
+      {"a read error after the first keyword line", "A 1 a\nB 1 b\nC 1 c\n", {{"A", {"a"}}}, 2},
   };
 }
 
@@ -88,6 +101,7 @@ TEST_F(InpkeyTest, ReadsKeywordsAndValues) {
   for (const auto& c : readCases()) {
     SCOPED_TRACE(c.what);
     inpKey = inpkey::t_inpkey{};
+    failRead(c.failedRead);
     const std::string name = readInput(c.file);
     EXPECT_EQ(inpKey.status, 2);
     EXPECT_EQ(inpKey.nKey, static_cast<int>(c.keys.size()));
@@ -175,7 +189,8 @@ struct BadCase {
   const char* what;
   std::string file;
   std::string message;
-  std::string line;  // as shown in the report
+  std::string line;    // as shown in the report
+  int failedRead = 0;  // the read of the file that fails, 0 for none
 };
 
 TEST_F(InpkeyTest, UnusableLinesEndTheRun) {
@@ -192,11 +207,17 @@ TEST_F(InpkeyTest, UnusableLinesEndTheRun) {
        "*** SR READKEYS: Value list cut short by the end of the file", "K 3"},
       {"a value list cut by 1001 blank lines", "K 2\n a\n" + std::string(1001, '\n') + "b\n",
        "*** SR READKEYS: Value list cut short by the end of the file", "K 2"},
+      // Reads: A, K, b, c, end; again A, K, b, c, end.
+      {"a read error in a value list, first pass", "A 1 a\nK 2\n b\n c\n",
+       "*** SR READKEYS: Value list cut short by the end of the file", "K 2", 4},
+      {"a read error in a value list, second pass", "A 1 a\nK 2\n b\n c\n",
+       "*** SR READKEYS: Value list cut short by the end of the file", "K 2", 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     inpKey = inpkey::t_inpkey{};
     recapture();
+    failRead(c.failedRead);
     EXPECT_EQ(readInputEnds(c.file), 1);
     const std::string expect = lines({"", c.message, "                 panel: " + path("TEST.INP"),
                                       "                 line : " + c.line, ""});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,26 @@ TEST_F(ClockFileTest, WithoutBlankLineTheCopyEndsWithTheLastKeptRecord) {
 }
 
 TEST_F(ClockFileTest, ShortOrUnreadableFileIsAReadingError) {
-  const std::vector<std::vector<std::string>> cases = {
-      {title, "HEADER 2"},
-      withHeader({"  1 RECORD", "ABC RECORD"}),
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    int failedRead;  // the read of the file that fails, 0 for none
+  } cases[] = {
+      {"header cut short", {title, "HEADER 2"}, 0},
+      {"record without a number", withHeader({"  1 RECORD", "ABC RECORD"}), 0},
+      {"read error on the title", withHeader({"  1 RECORD"}), 1},
+      {"read error on a header line", withHeader({"  1 RECORD"}), 5},
+      {"read error on a record", withHeader({"  1 RECORD", "  2 RECORD"}), 7},
   };
-  for (const auto& lines : cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    writeLines("IN.CLK", lines);
+    writeLines("IN.CLK", c.lines);
+    if (c.failedRead > 0) {
+      textrec::injectFault(
+          {.lfn = scanner::clkLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
+    }
     remove({3});
     EXPECT_EQ(endStatus([] { scanner::adaptClockFile(); }), 1);
     EXPECT_EQ(errLines(),
