@@ -40,6 +40,12 @@ TEST(LayoutRead, IntegerFields) {
       {" +", "(I2)", RecStatus::error, 0},
       {"5-", "(I2)", RecStatus::error, 0},
       {"99999999999", "(I11)", RecStatus::error, 0},
+      // Ten columns hold numbers beyond an int.
+      {"9999999999", "(I10)", RecStatus::error, 0},
+      {"2147483647", "(I10)", RecStatus::ok, 2147483647},
+      {"2147483648", "(I10)", RecStatus::error, 0},
+      {"-2147483648", "(I11)", RecStatus::ok, -2147483647 - 1},
+      {"-2147483649", "(I11)", RecStatus::error, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.layout) + " [" + c.rec + "]");

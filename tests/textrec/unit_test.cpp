@@ -153,6 +153,40 @@ TEST_F(UnitTest, CrLfSplitAcrossReadBuffers) {
   }
 }
 
+// A CR LF line longer than the read buffer loses its CR exactly when the
+// CR lies within the length asked for, as a short line does; a line source
+// and a plain read agree.
+TEST_F(UnitTest, LongCrLfLineAroundTheRequestedLength) {
+  constexpr std::size_t b = textrec::unitBufferSize;
+  constexpr std::size_t n = b + 100;  // the characters before the CR
+  const struct {
+    const char* what;
+    std::size_t len;
+    std::string rec;  // as read, unpadded
+  } cases[] = {
+      {"the CR one past the length", n, std::string(n, 'y')},
+      {"the CR exactly at the length", n + 1, std::string(n, 'y')},
+      {"the CR before the length", n + 2, std::string(n, 'y')},
+      {"a cut well before the CR", b + 1, std::string(b + 1, 'y')},
+  };
+  put(path("f"), std::string(n, 'y') + "\r\nz\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    EXPECT_EQ(readAll(lfn, c.len),
+              (std::vector<std::string>{c.rec + std::string(c.len - c.rec.size(), ' '),
+                                        "z" + std::string(c.len - 1, ' ')}));
+    ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
+    textrec::LineSource source(lfn);
+    textrec::Line l;
+    ASSERT_EQ(source.next(c.len, l), RecStatus::ok);
+    EXPECT_EQ(l.view(), c.rec);
+    ASSERT_EQ(source.next(c.len, l), RecStatus::ok);
+    EXPECT_EQ(l.view(), "z");
+    EXPECT_EQ(source.next(c.len, l), RecStatus::eof);
+  }
+}
+
 TEST_F(UnitTest, InquireFindsAnOpenFileUnderOtherSpellings) {
   fs::create_directories(dir_ / "sub");
   put(path("f"), "x\n");
