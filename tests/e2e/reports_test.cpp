@@ -533,6 +533,30 @@ TEST_F(Reports, WithoutDetectionOnlyMissingResultsAreJudged) {
   checkChart(work_ / "STATIONS.SVG", rows, {"Bad station detection off", "6 not screened"}, root_);
 }
 
+// The last station of the table is judged like every other: one without
+// results there is reported rejected, as the program output rejects it.
+TEST_F(Reports, RejectedStationLastInTheTable) {
+  exampleCampaign("");
+  std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+  const std::string lastListed = "  \"KINE0010.OUT\"\n";
+  ASSERT_NE(inp.find("FILLST 6\n"), std::string::npos);
+  ASSERT_NE(inp.find(lastListed), std::string::npos);
+  inp.replace(inp.find("FILLST 6\n"), 9, "FILLST 7\n");
+  inp.insert(inp.find(lastListed) + lastListed.size(), "  \"LAST0010.OUT\"\n");
+  write("PTSCAN.INP", inp);
+  write("LAST0010.OUT",
+        " STATION:  LAST                    LAST0010.CZH\n *** NO RESULTS AVAILABLE ***\n");
+  const e2e::Ran r = run();
+  ASSERT_EQ(r.exitStatus, 0) << r.out << e2e::slurp(work_ / "PTSCAN.ERR");
+  std::vector<Row> rows;
+  ASSERT_NO_THROW(rows = readCsv(e2e::slurp(work_ / "STATIONS.CSV")));
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows.back()[col("station")], "LAST");
+  EXPECT_EQ(rows.back()[col("verdict")], "rejected");
+  EXPECT_EQ(rows.back()[col("reason")], "no results");
+  checkReportAgainstOutput(rows, readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT")), true);
+}
+
 TEST_F(Reports, ThreeThousandStations) {
   // 30 files of 100 static stations with varied values; a few names need
   // quoting in CSV and escaping in XML.
