@@ -36,6 +36,8 @@ double badShare(long long bad, long long obs) {
 class FileScan {
  public:
   explicit FileScan(std::string_view filNam) : filNam_(filNam) {
+    // The file is read from its start to its end, line after line.
+    textrec::readAhead(locLfn);
     padded_.reserve(80);
     staName_.reserve(16);
     type_.reserve(3);

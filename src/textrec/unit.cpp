@@ -1,6 +1,7 @@
 #include "textrec/unit.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "textrec/fixtext.h"
 #include "textrec/outfile.h"
+#include "textrec/readahead.h"
 
 namespace textrec {
 
@@ -28,8 +30,27 @@ namespace {
 // through the buffer, not into memory.
 constexpr std::size_t bufSize = unitBufferSize;
 
+// The first block of a file read ahead is read right away, small, so that
+// its lines are being handed out while the next, full block is read.
+constexpr std::size_t firstAheadBlock = 64 * 1024;
+
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
+
+// A unit whose file is read ahead (readAhead): while its lines are handed
+// out of the read buffer, the next block is read into a second buffer in the
+// background. Each block handed over ends with a whole line: the cut line at
+// its end is moved to the front of the next block, so the read buffer is
+// always used up at its last byte when the next block takes its place, and
+// the two buffers change places without a copy.
+struct Ahead {
+  detail::BackgroundRead job;
+  std::unique_ptr<char[]> next;  // the block being read: the cut line, then the read
+  std::size_t cut = 0;           // bytes of the cut line at the front of next
+  std::size_t room = 0;          // of the read in flight
+  off_t pos = 0;                 // the file position behind the reads that have come back
+  bool end = false;              // the file has no more to read
+};
 
 struct Unit {
   int fd = -1;
@@ -85,6 +106,11 @@ struct Unit {
   off_t sizeAtOpen = -1;
   off_t readPos = 0;
   bool endSeen = false;
+
+  // Set while the file is read ahead. readPos then counts the bytes handed
+  // to the read buffer, which is where the file position is put back to
+  // when the reading ahead stops.
+  std::unique_ptr<Ahead> ahead;
 
   std::string wbuf;
 
@@ -146,8 +172,17 @@ class UnitTable {
   // touched anew every time. Its bytes are not cleared: only what is read
   // into it is ever looked at.
   std::unique_ptr<char[]> takeReadBuffer() {
-    if (spareRead_) return std::move(spareRead_);
+    if (!spareRead_.empty()) {
+      std::unique_ptr<char[]> b = std::move(spareRead_.back());
+      spareRead_.pop_back();
+      return b;
+    }
     return std::make_unique_for_overwrite<char[]>(bufSize);
+  }
+  // Keeps a read buffer that a unit no longer needs for the next one; a
+  // unit read ahead uses two.
+  void giveReadBuffer(std::unique_ptr<char[]> b) {
+    if (b && spareRead_.size() < 2) spareRead_.push_back(std::move(b));
   }
 
   int flush(int lfn, Unit& u);
@@ -223,11 +258,9 @@ class UnitTable {
  private:
   void keepReadBuffer(int lfn) {
     auto it = units_.find(lfn);
-    if (it != units_.end() && it->second.rbuf && !spareRead_) {
-      spareRead_ = std::move(it->second.rbuf);
-    }
+    if (it != units_.end()) giveReadBuffer(std::move(it->second.rbuf));
   }
-  std::unique_ptr<char[]> spareRead_;
+  std::vector<std::unique_ptr<char[]>> spareRead_;
 
   void setStandard(int lfn) {
     Unit& u = units_[lfn];
@@ -297,10 +330,21 @@ int fail(Unit& u, int err) {
   return u.firstErrno;
 }
 
+// Ends the reading ahead of the unit: waits for a read still in flight and
+// puts the file position back behind the bytes handed to the read buffer, as
+// plain reads would have left it. Returns 0 or errno.
+int stopAhead(Unit& u) {
+  if (!u.ahead) return 0;
+  u.ahead->job.wait();
+  table().giveReadBuffer(std::move(u.ahead->next));
+  u.ahead.reset();
+  return ::lseek(u.fd, u.readPos, SEEK_SET) < 0 ? errno : 0;
+}
+
 // Gives back the bytes read ahead, so that the file position is the position
 // after the last record handed out.
 int dropReadAhead(Unit& u) {
-  int rc = 0;
+  int rc = stopAhead(u);
   if (u.rend > u.rpos && !u.standard) {
     off_t back = static_cast<off_t>(u.rend - u.rpos);
     if (::lseek(u.fd, -back, SEEK_CUR) < 0) rc = errno;
@@ -312,11 +356,72 @@ int dropReadAhead(Unit& u) {
   return rc;
 }
 
+// The next block of a unit read ahead, in place of its read buffer, which is
+// used up (rend 0): its length, 0 at the end of the file, -1 with errno set.
+ssize_t takeAhead(Unit& u) {
+  Ahead& a = *u.ahead;
+  if (!a.next) a.next = table().takeReadBuffer();
+  std::size_t total = a.cut;
+  if (!a.end) {
+    std::size_t room = a.room;
+    ssize_t k = 0;
+    if (a.job.inFlight()) {
+      k = a.job.wait();
+    } else {
+      // The first block: nothing to overlap with yet.
+      room = std::min(firstAheadBlock, bufSize - a.cut);
+      do {
+        k = ::read(u.fd, a.next.get() + a.cut, room);
+      } while (k < 0 && errno == EINTR);
+    }
+    if (k < 0) {
+      // The plain reads take over from the last byte handed out, as if
+      // the cut line had never been read.
+      const int err = errno;
+      stopAhead(u);
+      errno = err;
+      return -1;
+    }
+    a.pos += k;
+    total += static_cast<std::size_t>(k);
+    a.end = k == 0 || (static_cast<std::size_t>(k) < room && a.pos == u.sizeAtOpen);
+  }
+  if (total == 0) return 0;
+  // Up to the last line end; the rest goes to the front of the next block.
+  // A block without any (a line longer than a block) is handed out whole,
+  // and the plain reads then take the rest of that line.
+  std::size_t keep = total;
+  if (!a.end) {
+    if (const void* nl = ::memrchr(a.next.get(), '\n', total)) {
+      keep = static_cast<std::size_t>(static_cast<const char*>(nl) - a.next.get()) + 1;
+    }
+  }
+  a.cut = total - keep;
+  std::memcpy(u.rbuf.get(), a.next.get() + keep, a.cut);
+  std::swap(u.rbuf, a.next);
+  u.rpos = 0;
+  u.rend = keep;
+  u.readPos += static_cast<off_t>(keep);
+  if (!a.end) {
+    a.room = bufSize - a.cut;
+    a.job.submit(u.fd, a.next.get() + a.cut, a.room);
+  }
+  return static_cast<ssize_t>(keep);
+}
+
 // Reads more into the read buffer behind its rend; returns the number of
 // bytes or -1 with errno set.
 ssize_t readMore(Unit& u) {
   if (!u.rbuf) u.rbuf = table().takeReadBuffer();
   ++u.fills;
+  if (u.ahead) {
+    if (u.rend == 0) return takeAhead(u);
+    // The buffer still holds the start of a line longer than a block.
+    if (const int rc = stopAhead(u)) {
+      errno = rc;
+      return -1;
+    }
+  }
   if (u.endSeen) return 0;
   for (;;) {
     const std::size_t room = bufSize - u.rend;
@@ -581,6 +686,11 @@ int closeUnit(int lfn, bool deleteFile) {
   if (!u) return 0;
   int rc = t.flush(lfn, *u);
   if (u->standard) return rc;
+  if (u->ahead) {
+    u->ahead->job.wait();
+    t.giveReadBuffer(std::move(u->ahead->next));
+    u->ahead.reset();
+  }
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
   const int injected = t.fault(lfn, FaultOp::close);
   if (::close(u->fd) != 0) fail(*u, errno);
@@ -608,6 +718,7 @@ int rewindUnit(int lfn) {
   Unit* u = table().find(lfn);
   if (!u) return EBADF;
   int rc = table().flush(lfn, *u);
+  if (const int ahead = stopAhead(*u); rc == 0) rc = ahead;
   u->rpos = u->rend = 0;
   u->atEnd = false;
   u->readPos = 0;
@@ -746,6 +857,30 @@ RecStatus LineSource::refill(std::size_t len, Line& out) {
   return st;
 }
 
+namespace {
+
+// Reading ahead overlaps the reads with the work on the lines only where a
+// second processor can take them; on one, it would only add the hand-overs.
+bool secondProcessor() {
+  static const bool two = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+  }();
+  return two;
+}
+
+}  // namespace
+
+void readAhead(int lfn, bool always) {
+  if (!always && !secondProcessor()) return;
+  Unit* u = table().find(lfn);
+  if (!u || u->ahead || !u->readable || u->standard || !u->regular || u->scratch) return;
+  // From the start of the file only, before anything was read or written.
+  if (u->readPos != 0 || u->rend != 0 || u->atEnd || !u->wbuf.empty() || u->sizeAtOpen < 0) return;
+  u->ahead = std::make_unique<Ahead>();
+}
+
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
   Line l;
   const RecStatus st = readLine(lfn, len, l);
@@ -765,7 +900,7 @@ int writeRecord(int lfn, std::string_view rec) {
   if (!u || !u->writable) return EBADF;
   if (u->firstErrno != 0) return u->firstErrno;
   if (int rc = t.fault(lfn, FaultOp::write)) return fail(*u, rc);
-  if (u->rend > 0 || u->atEnd) {
+  if (u->rend > 0 || u->atEnd || u->ahead) {
     if (int rc = dropReadAhead(*u)) return fail(*u, rc);
   }
   u->sizeAtOpen = -1;

@@ -118,6 +118,17 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len);
 // buffer and stays valid until the next operation on the unit.
 RecStatus readLine(int lfn, std::size_t len, Line& line);
 
+// The unit's file is to be read from its start to its end, record after
+// record: from now on its next block is read in the background while the
+// records of the block before it are handed out. What the reads hand out
+// does not change; anything else done with the unit (a write, a rewind, a
+// close) first waits for the read in flight and puts the file position back
+// behind the bytes handed out. Only for a regular file opened by name that
+// has not been read or written yet; for any other unit nothing changes.
+// Where the process may use only one processor the reads would gain nothing
+// and nothing changes either, unless always is set (for tests).
+void readAhead(int lfn, bool always = false);
+
 namespace detail {
 // Set while a read or afterRead fault is armed: the reads of every unit then
 // take the path that counts them. Tests only; a shipped run never sets it.

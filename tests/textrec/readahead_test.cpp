@@ -1,0 +1,173 @@
+// A unit read ahead hands out what plain reads hand out, and whatever else
+// is done with it on the way (a write, a rewind, a close) finds the file as
+// plain reads leave it: each case runs on two copies of one file, one unit
+// reading ahead and one reading plainly, and the two must agree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textrec/unit.h"
+
+namespace fs = std::filesystem;
+using textrec::OpenStatus;
+using textrec::RecStatus;
+
+namespace {
+
+constexpr int plainLfn = 31;
+constexpr int aheadLfn = 32;
+constexpr std::size_t buf = textrec::unitBufferSize;
+
+// Lines of every kind that meet block ends: short ones, empty ones, ones
+// about a block long and ones over two blocks, CR LF ends, a last line
+// without its end.
+std::string randomFile(std::mt19937_64& g) {
+  std::string bytes;
+  const std::size_t target = g() % 4 == 0 ? g() % 2000 : g() % (6 * buf);
+  while (bytes.size() < target) {
+    std::size_t n = g() % 120;
+    if (g() % 300 == 0) n = buf - 3 + g() % 8;
+    if (g() % 2000 == 0) n = 2 * buf + 10000 + g() % 1000;
+    if (g() % 40 == 0) n = 0;
+    std::string line(n, ' ');
+    for (char& c : line) c = static_cast<char>('a' + g() % 26);
+    if (!line.empty() && g() % 5 == 0) line.back() = '\r';
+    bytes += line;
+    bytes += g() % 3 == 0 ? "\r\n" : "\n";
+  }
+  if (!bytes.empty() && g() % 2 == 0) bytes.pop_back();
+  return bytes;
+}
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() /
+           ("readahead_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    textrec::closeUnit(plainLfn);
+    textrec::closeUnit(aheadLfn);
+    fs::remove_all(dir_);
+  }
+
+  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
+  static void put(const std::string& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static std::string get(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Both copies of the file opened, the one on aheadLfn read ahead.
+  void open(const std::string& bytes) {
+    put(path("plain"), bytes);
+    put(path("ahead"), bytes);
+    ASSERT_EQ(textrec::openUnit(plainLfn, path("plain"), {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"), {.status = OpenStatus::oldFile}), 0);
+    textrec::readAhead(aheadLfn, true);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReadAheadTest, HandsOutWhatPlainReadsHandOut) {
+  std::mt19937_64 g(21);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    open(round == 0 ? std::string() : randomFile(g));
+    const std::size_t len = g() % 2 == 0 ? 80 : 1 + g() % 400;
+    textrec::LineSource source(aheadLfn);
+    for (int k = 0;; ++k) {
+      textrec::Line want;
+      const RecStatus wantSt = textrec::readLine(plainLfn, len, want);
+      const std::string wanted(want.view());
+      textrec::Line got;
+      RecStatus gotSt;
+      std::string rec;
+      switch (g() % 16) {
+        case 0:
+          gotSt = textrec::readLine(aheadLfn, len, got);
+          break;
+        case 1:
+          gotSt = textrec::readRecord(aheadLfn, rec, len);
+          rec.resize(std::min(rec.size(), wanted.size()));
+          got = textrec::Line(rec);
+          break;
+        default:
+          gotSt = source.next(len, got);
+          break;
+      }
+      ASSERT_EQ(gotSt, wantSt) << k;
+      if (wantSt != RecStatus::ok) break;
+      ASSERT_EQ(got.view(), wanted) << k;
+    }
+    EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  }
+}
+
+// After some records: a write cuts the file behind the last record handed
+// out, a rewind reads from the start again, a close leaves the file as it
+// was; the unit read ahead and the plain one leave the same files and hand
+// out the same records.
+TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
+  enum class Then { write, rewind, close };
+  std::mt19937_64 g(22);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const std::string bytes = randomFile(g);
+    open(bytes);
+    const Then then = static_cast<Then>(g() % 3);
+    const int taken = static_cast<int>(g() % 3000);
+    std::vector<std::string> plain;
+    std::vector<std::string> ahead;
+    textrec::LineSource source(aheadLfn);
+    for (int k = 0; k < taken; ++k) {
+      textrec::Line a;
+      textrec::Line b;
+      if (textrec::readLine(plainLfn, 80, a) == RecStatus::ok) plain.emplace_back(a.view());
+      if (source.next(80, b) == RecStatus::ok) ahead.emplace_back(b.view());
+    }
+    for (const int lfn : {plainLfn, aheadLfn}) {
+      switch (then) {
+        case Then::write:
+          EXPECT_EQ(textrec::writeRecord(lfn, "written"), 0);
+          EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+          break;
+        case Then::rewind:
+          EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+          break;
+        case Then::close:
+          EXPECT_EQ(textrec::closeUnit(lfn), 0);
+          break;
+      }
+    }
+    if (then != Then::close) {
+      for (const int lfn : {plainLfn, aheadLfn}) {
+        std::vector<std::string>& into = lfn == plainLfn ? plain : ahead;
+        textrec::Line l;
+        while (textrec::readLine(lfn, 80, l) == RecStatus::ok) into.emplace_back(l.view());
+        EXPECT_EQ(textrec::closeUnit(lfn), 0);
+      }
+    }
+    EXPECT_EQ(ahead, plain);
+    EXPECT_EQ(get(path("ahead")), get(path("plain")));
+    if (then == Then::close) {
+      EXPECT_EQ(get(path("ahead")), bytes);
+    }
+  }
+}
+
+}  // namespace
