@@ -1,7 +1,10 @@
 #include "timeutil/timestr.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
@@ -76,6 +79,39 @@ bool quickEpochFields(std::string_view fields, std::array<int, 6>& out) {
   return true;
 }
 
+bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (fields.size() != 17) return false;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  std::memcpy(&a, fields.data(), 8);
+  std::memcpy(&b, fields.data() + 8, 8);
+  constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+  a ^= zeros;
+  b ^= zeros;
+  const unsigned c = static_cast<unsigned char>(fields[16]) ^ 0x30u;
+  // A digit is a byte below 10 after the xor: no bit in its high half, and
+  // none set at 16 when 6 is added. A carry out of a byte that is no digit
+  // can only make a digit after it look wrong, which sends the text to the
+  // field by field reading; it never lets a wrong one through.
+  auto wrong = [](std::uint64_t v) {
+    return (v & 0xF0F0F0F0F0F0F0F0ULL) | ((v + 0x0606060606060606ULL) & 0x1010101010101010ULL);
+  };
+  // The digits are the characters 1-2, 4-5, 7-8 of the first eight and
+  // 10-11, 13-14, 16 of the next eight, and the seventeenth.
+  constexpr std::uint64_t digitsA = 0xFFFF00FFFF00FFFFULL;
+  constexpr std::uint64_t digitsB = 0xFF00FFFF00FFFF00ULL;
+  if ((wrong(a) & digitsA) != 0 || (wrong(b) & digitsB) != 0 || c > 9) return false;
+  auto digit = [](std::uint64_t v, int at) { return static_cast<int>(v >> (8 * at) & 0xFFu); };
+  out[0] = digit(a, 0) * 10 + digit(a, 1);
+  out[1] = digit(a, 3) * 10 + digit(a, 4);
+  out[2] = digit(a, 6) * 10 + digit(a, 7);
+  out[3] = digit(b, 1) * 10 + digit(b, 2);
+  out[4] = digit(b, 4) * 10 + digit(b, 5);
+  out[5] = digit(b, 7) * 10 + static_cast<int>(c);
+  return true;
+}
+
 }  // namespace detail
 
 namespace {
@@ -112,10 +148,44 @@ std::array<int, 6> epochFields(std::string_view text, int i) {
 
 }  // namespace
 
+namespace {
+
+// The parts of a day that the two-digit fields of an hour, a minute and a
+// second stand for, divided once here: an outlier table asks for two epochs
+// per line, and each would divide three times. The quotients are the same
+// ones the division of each field gives.
+struct DayParts {
+  std::array<double, 100> hour{};
+  std::array<double, 100> minute{};
+  std::array<double, 100> second{};
+  DayParts() {
+    for (int i = 0; i < 100; ++i) {
+      hour[static_cast<std::size_t>(i)] = i / 24.0;
+      minute[static_cast<std::size_t>(i)] = i / 1440.0;
+      second[static_cast<std::size_t>(i)] = i / 86400.0;
+    }
+  }
+};
+
+const DayParts dayParts;
+
+}  // namespace
+
 void STRTIM(int n, std::string_view text, double* epochs) {
   if (n < 1) return;
   checkLength(n, text);
   for (int i = 0; i < n; ++i) {
+    std::array<int, 6> f{};
+    const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
+    if (detail::digitEpochFields(fields, f) || detail::quickEpochFields(fields, f)) {
+      // Each field is a number of two digits at most.
+      const auto [year, month, dayNum, hour, minute, second] = f;
+      const double day = dayNum + dayParts.hour[static_cast<std::size_t>(hour)] +
+                         dayParts.minute[static_cast<std::size_t>(minute)] +
+                         dayParts.second[static_cast<std::size_t>(second)];
+      epochs[i] = CAL2MJD(YEAR4(year), month, day);
+      continue;
+    }
     const auto [year, month, dayNum, hour, minute, second] = epochFields(text, i);
     const double day = dayNum + hour / 24.0 + minute / 1440.0 + second / 86400.0;
     epochs[i] = CAL2MJD(YEAR4(year), month, day);

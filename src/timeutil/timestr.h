@@ -24,6 +24,9 @@ namespace detail {
 // read of the fields gives, without it. False for any other field, which
 // the general read then handles.
 bool quickEpochFields(std::string_view fields, std::array<int, 6>& out);
+// The same for the commonest form, every field two digits, read eight
+// characters at a time; false for any other.
+bool digitEpochFields(std::string_view fields, std::array<int, 6>& out);
 }  // namespace detail
 
 struct Timst2Opts {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
 
 #include "runprot/defcon.h"
 #include "textrec/layout.h"
+#include "timeutil/dates.h"
 #include "timeutil/err_capture.h"
 
 namespace {
@@ -283,16 +286,35 @@ TEST(StrtimQuickFields, AgreeWithTheLayoutRead) {
   auto check = [](const std::string& text) {
     SCOPED_TRACE("[" + text + "]");
     std::array<int, 6> quick{-1, -1, -1, -1, -1, -1};
-    if (!timeutil::detail::quickEpochFields(text, quick)) return false;
+    std::array<int, 6> digits{-3, -3, -3, -3, -3, -3};
+    const bool byDigits = timeutil::detail::digitEpochFields(text, digits);
+    if (!timeutil::detail::quickEpochFields(text, quick)) {
+      EXPECT_FALSE(byDigits);
+      return false;
+    }
     std::array<int, 6> general{-2, -2, -2, -2, -2, -2};
     auto& [y, mo, d, h, mi, s] = general;
     EXPECT_EQ(textrec::getRec(text, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", y, mo, d, h, mi, s),
               textrec::RecStatus::ok);
     EXPECT_EQ(quick, general);
+    if (byDigits) {
+      EXPECT_EQ(digits, general);
+    }
+    // The table form, every field two digits and blanks between, is read
+    // eight characters at a time.
+    bool tableForm = true;
+    for (std::size_t k = 0; k < 6; ++k) {
+      tableForm = tableForm && std::isdigit(static_cast<unsigned char>(text[3 * k])) &&
+                  std::isdigit(static_cast<unsigned char>(text[3 * k + 1])) &&
+                  (k == 5 || text[3 * k + 2] == ' ');
+    }
+    if (tableForm) {
+      EXPECT_TRUE(byDigits);
+    }
     return true;
   };
   for (const std::string& t : adversarial) check(t);
-  static constexpr std::string_view noise = " 0123456789+-*:x\r";
+  static constexpr std::string_view noise = " 0123456789+-*:x\r/\xca\xcf\xff";
   int answered = 0;
   for (int k = 0; k < 20000; ++k) {
     std::string t = "13 12 09 16 05 07";
@@ -304,4 +326,38 @@ TEST(StrtimQuickFields, AgreeWithTheLayoutRead) {
   EXPECT_GT(answered, 0);
   EXPECT_TRUE(check("13 12 09 16 05 07"));
   EXPECT_TRUE(check(" 3  2  9  6  5  7"));
+}
+
+// The epochs of STRTIM from fields it reads quickly, against the epochs
+// worked out from the general read of the fields with each part of the day
+// divided as it stands: equal to the last bit, for every hour, minute and
+// second two digits can hold.
+TEST(StrtimQuickFields, EpochsAgreeWithTheDividedFields) {
+  std::mt19937_64 g(17);
+  auto text = [&](int h, int mi, int s) {
+    char buf[20];
+    // With leading zeros, as tables write them, and with leading blanks.
+    std::snprintf(buf, sizeof buf,
+                  g() % 2 == 0 ? "%02d %02d %02d %02d %02d %02d" : "%2d %2d %2d %2d %2d %2d",
+                  static_cast<int>(g() % 100), static_cast<int>(1 + g() % 12),
+                  static_cast<int>(g() % 32), h, mi, s);
+    return std::string(buf);
+  };
+  for (int v = 0; v < 100; ++v) {
+    for (const std::string& t :
+         {text(v, static_cast<int>(g() % 100), static_cast<int>(g() % 100)),
+          text(static_cast<int>(g() % 100), v, static_cast<int>(g() % 100)),
+          text(static_cast<int>(g() % 100), static_cast<int>(g() % 100), v)}) {
+      SCOPED_TRACE("[" + t + "]");
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+      ASSERT_EQ(textrec::getRec(t, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", y, mo, d, h, mi, s),
+                textrec::RecStatus::ok);
+      const double want =
+          timeutil::CAL2MJD(timeutil::YEAR4(y), mo, d + h / 24.0 + mi / 1440.0 + s / 86400.0);
+      double got[2] = {0.0, 0.0};
+      STRTIM(2, t + "  " + t, got);
+      EXPECT_EQ(got[0], want);
+      EXPECT_EQ(got[1], want);
+    }
+  }
 }
