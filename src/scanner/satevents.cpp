@@ -24,11 +24,22 @@ namespace {
 // the search from the front finds.
 std::array<int, 1000> satPos{};
 
+// The numbers of the usual range that a full register was searched for in
+// vain: a full register takes no more numbers, so the answer holds until the
+// register is set back (forgetSatLookups). A campaign of more satellites
+// than the register holds asks for them line after line.
+std::array<bool, 1000> notInFull{};
+
+bool usualSat(int s) {
+  return s >= 0 && s < static_cast<int>(satPos.size());
+}
+
 int findSat(int s) {
-  const bool usual = s >= 0 && s < static_cast<int>(satPos.size());
+  const bool usual = usualSat(s);
   if (usual) {
     const int k = satPos[static_cast<std::size_t>(s)];
     if (k >= 1 && k <= nSat && satNum[k] == s) return k;
+    if (nSat == MAXSAT && notInFull[static_cast<std::size_t>(s)]) return 0;
   }
   for (int k = 1; k <= nSat; ++k) {
     if (satNum[k] == s) {
@@ -36,26 +47,24 @@ int findSat(int s) {
       return k;
     }
   }
+  if (usual && nSat == MAXSAT) notInFull[static_cast<std::size_t>(s)] = true;
   return 0;
 }
 
 // Keeps the windows ordered by start; an equal start stays before the new
 // one, and a window later than all five stored ones is not kept.
 void insertWindow(int k, double start, double end) {
+  double* starts = badTimRow(k, 1);
+  double* ends = badTimRow(k, 2);
   int w = 0;
-  for (int j = 1; j <= MAXWIN; ++j) {
-    if (BADTIM(k, 1, j) > start) {
-      w = j;
-      break;
-    }
+  while (w < MAXWIN && !(starts[w] > start)) ++w;
+  if (w == MAXWIN) return;
+  for (int j = MAXWIN - 1; j > w; --j) {
+    starts[j] = starts[j - 1];
+    ends[j] = ends[j - 1];
   }
-  if (w == 0) return;
-  for (int j = MAXWIN - 1; j >= w; --j) {
-    BADTIM(k, 1, j + 1) = BADTIM(k, 1, j);
-    BADTIM(k, 2, j + 1) = BADTIM(k, 2, j);
-  }
-  BADTIM(k, 1, w) = start;
-  BADTIM(k, 2, w) = end;
+  starts[w] = start;
+  ends[w] = end;
 }
 
 }  // namespace
@@ -95,6 +104,10 @@ void enterSatEvent(int s, std::string_view staName, double start, double end) {
     ++nRem;
     satRem[nRem] = s;
   }
+}
+
+void forgetSatLookups() {
+  notInFull.fill(false);
 }
 
 std::vector<int> removalOrder() {

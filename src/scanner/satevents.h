@@ -17,6 +17,10 @@ inline int SATBASE(int satNr) {
 // Enters one counted "OUT" event of satellite s (after SATBASE) at a station.
 void enterSatEvent(int s, std::string_view staName, double start, double end);
 
+// Forgets what the look-ups of satellite numbers have learnt about the
+// register; called whenever the register is set back.
+void forgetSatLookups();
+
 // Indices (1-based) into satRem of the removed satellites by ascending number.
 std::vector<int> removalOrder();
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "files/limits.h"
+#include "scanner/satevents.h"
 #include "textrec/fixtext.h"
 
 namespace scanner {
@@ -228,6 +229,12 @@ double& BADTIM(int k, int e, int w) {
   return badTim.at(badTimPos(k, e, w));
 }
 
+double* badTimRow(int k, int e) {
+  double* first = &badTim.at(badTimPos(k, e, 1));
+  (void)badTim.at(badTimPos(k, e, MAXWIN));  // the whole row lies in the table
+  return first;
+}
+
 void allocBadTim() {
   int status = 0;
   if (badTim.empty()) {
@@ -273,6 +280,7 @@ void resetScanState() {
   nRem = 0;
   satRem.fill(0);
   satLimitReported = false;
+  forgetSatLookups();
   if (!badTim.empty()) badTim.assign(badTim.size(), unsetVal);
 
   havePrevEvent = false;

@@ -136,6 +136,8 @@ extern bool satLimitReported;
 
 // The window table, allocated once at run time (allocBadTim).
 double& BADTIM(int k, int e, int w);  // k 1..MAXSAT, e 1 start / 2 end, w 1..MAXWIN
+// The MAXWIN values BADTIM(k, e, 1..MAXWIN), which lie side by side.
+double* badTimRow(int k, int e);
 void allocBadTim();  // allocates, reports a failure through ALCERR, sets every value to 1.0E20
 
 // The previous counted "OUT" event (station, satellite), kept across files.

@@ -77,6 +77,26 @@ TEST_F(SatEventTest, NinetySixthSatelliteIsLeftOutWithOneWarning) {
   EXPECT_EQ(warnings, 1);
 }
 
+// A full register turns a satellite away as often as it comes, and only
+// until it is set back: then the satellite is taken like any other.
+TEST_F(SatEventTest, SatelliteTurnedAwayByAFullRegisterIsTakenAfterASetBack) {
+  for (int s = 1; s <= scanner::MAXSAT; ++s) events(s, {"A"});
+  events(200, {"A", "B", "C", "D", "E", "F"});
+  EXPECT_EQ(scanner::nSat, scanner::MAXSAT);
+  EXPECT_EQ(scanner::nRem, 0);
+
+  // Taken first this time, then the register fills up again.
+  scanner::resetScanState();
+  events(200, {"A"});
+  for (int s = 1; s < scanner::MAXSAT; ++s) events(s, {"A"});
+  events(200, {"B", "C", "D", "E"});
+  ASSERT_EQ(scanner::nSat, scanner::MAXSAT);
+  EXPECT_EQ(scanner::satNum[1], 200);
+  EXPECT_EQ(scanner::nStaSat[1], 5);
+  ASSERT_EQ(scanner::nRem, 1);
+  EXPECT_EQ(scanner::satRem[1], 200);
+}
+
 // Five stations for a satellite; the first window is not kept, so the four
 // windows after it are the ones of the report.
 void fiveStations(int sat, const std::vector<std::pair<double, double>>& windows) {
