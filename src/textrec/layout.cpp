@@ -231,12 +231,17 @@ std::vector<std::string> formatRecords(std::string_view layout, std::span<const 
 }
 
 void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
+  const bool oneText = vals.size() == 1 && vals[0].kind == Val::Kind::text;
+  // "(A)" with one text writes that text as the record: no walk, no copy;
+  // spelt so, as every copied line asks for it, not even a look-up of the
+  // layout.
+  if (oneText && layout == "(A)") {
+    flushMessage(writeRecordOrConsole(lfn, vals[0].s));
+    return;
+  }
   const Layout& l = detail::cachedLayout(layout);
-  // "(A)" with one text writes that text as the record: no walk, no copy.
-  if (l.singleA && vals.size() == 1 && vals[0].kind == Val::Kind::text) {
-    const int unit = recordUnit(lfn);
-    writeRecord(unit, vals[0].s);
-    flushMessage(unit);
+  if (l.singleA && oneText) {
+    flushMessage(writeRecordOrConsole(lfn, vals[0].s));
     return;
   }
   detail::RecordBuffer buf;

@@ -894,9 +894,9 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
   return RecStatus::ok;
 }
 
-int writeRecord(int lfn, std::string_view rec) {
-  UnitTable& t = table();
-  Unit* u = t.find(lfn);
+namespace {
+
+int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
   if (!u || !u->writable) return EBADF;
   if (u->firstErrno != 0) return u->firstErrno;
   if (int rc = t.fault(lfn, FaultOp::write)) return fail(*u, rc);
@@ -923,6 +923,24 @@ int writeRecord(int lfn, std::string_view rec) {
   u->wbuf.append(rec);
   u->wbuf.push_back('\n');
   return 0;
+}
+
+}  // namespace
+
+int writeRecord(int lfn, std::string_view rec) {
+  UnitTable& t = table();
+  return writeTo(t, lfn, t.find(lfn), rec);
+}
+
+int writeRecordOrConsole(int lfn, std::string_view rec) {
+  UnitTable& t = table();
+  Unit* u = t.find(lfn);
+  if (!u) {
+    lfn = stdoutLfn;
+    u = t.find(lfn);
+  }
+  writeTo(t, lfn, u, rec);
+  return lfn;
 }
 
 std::vector<int> openUnits() {

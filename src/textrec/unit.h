@@ -219,6 +219,10 @@ extern volatile std::sig_atomic_t stopSignal;
 // yet or any more.
 int recordUnit(int lfn);
 
+// Writes one record to recordUnit(lfn), looking the unit up once; returns
+// that unit (a failure sticks to it, as with writeRecord).
+int writeRecordOrConsole(int lfn, std::string_view rec);
+
 // LFNs of all open units (5 and 6 included), ascending.
 std::vector<int> openUnits();
 
