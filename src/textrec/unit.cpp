@@ -998,6 +998,17 @@ std::vector<CommitFailure> commitOutputs() {
   UnitTable& t = table();
   std::vector<CommitFailure> failed;
   using Step = CommitFailure::Step;
+  // An output still open is closed first, as the end of a run closes every
+  // unit; a failure of its close is one of the commit.
+  std::vector<int> open;
+  for (auto& [lfn, u] : t.all()) {
+    if (u.whole) open.push_back(lfn);
+  }
+  for (const int lfn : open) {
+    if (closeUnit(lfn) == 0) continue;
+    for (const UnitFailure& f : takeFailures(lfn))
+      failed.push_back({Step::sync, lfn, f.name, f.err});
+  }
   // Every new file complete on disk before the first of them replaces an
   // old one: a failure here leaves all old files as they were.
   for (auto& p : t.pending()) {

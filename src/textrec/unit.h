@@ -60,8 +60,9 @@ int openUnit(int lfn, std::string_view name, const OpenRequest& req);
 // deleted.
 int closeUnit(int lfn, bool deleteFile = false);
 
-// The outputs written whole, as one step: every temporary file closed since
-// the last commit or abandon is synced, then each replaces its file (or the
+// The outputs written whole, as one step: every whole output still open is
+// closed, every temporary file closed since the last commit or abandon is
+// synced, then each replaces its file (or the
 // file is deleted) in the order of the closes, then their folders are
 // synced. When a temporary file cannot be synced or closed, no file is
 // replaced. Returns what failed; empty when all went through.

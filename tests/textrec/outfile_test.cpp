@@ -148,6 +148,14 @@ TEST_F(OutFileTest, AWholeOutputReplacesItsFileOnlyAtTheCommit) {
   }
 }
 
+TEST_F(OutFileTest, AWholeOutputStillOpenAtTheCommitIsClosedAndCommitted) {
+  ASSERT_EQ(textrec::openUnit(lfn, path("LIST"), {.output = textrec::OutputKind::whole}), 0);
+  ASSERT_EQ(textrec::writeRecord(lfn, "new"), 0);
+  EXPECT_TRUE(textrec::commitOutputs().empty());
+  EXPECT_FALSE(textrec::unitOpen(lfn));
+  EXPECT_EQ(get(path("LIST")), "new\n");
+}
+
 TEST_F(OutFileTest, AnEmptyWholeOutputDeletesTheFileALinkPointsTo) {
   const textrec::OpenRequest whole{.output = textrec::OutputKind::whole};
   put(path("LIST"), "old\n");
