@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runprot/wrterr.h"
+#include "textrec/fixtext.h"
 #include "textrec/outfile.h"
 #include "textrec/unit.h"
 
@@ -20,6 +21,12 @@ struct HeldLock {
   int fd = -1;
 };
 std::vector<HeldLock> heldLocks;
+
+// The last commit: whether one took place, and the outputs it could not put
+// in place.
+bool commitDone = false;
+bool commitFailedWhole = false;
+std::vector<std::string> notCommitted;
 
 }  // namespace
 
@@ -48,8 +55,13 @@ void releaseOutputLocks() {
 bool commitOutputs(std::string_view msgHead) {
   const std::vector<textrec::CommitFailure> failed = textrec::commitOutputs();
   const std::string head(msgHead);
+  commitDone = true;
   for (const textrec::CommitFailure& f : failed) {
     using Step = textrec::CommitFailure::Step;
+    // A failed sync leaves every old file; a failed rename or removal its
+    // own; a failed sync of a folder none (its files are in place).
+    if (f.step == Step::sync) commitFailedWhole = true;
+    if (f.step == Step::rename || f.step == Step::remove) notCommitted.push_back(f.name);
     const char* what = "WRITE FAILED";
     if (f.step == Step::rename) what = "FILE COULD NOT BE REPLACED";
     if (f.step == Step::remove) what = "FILE COULD NOT BE DELETED";
@@ -60,6 +72,19 @@ bool commitOutputs(std::string_view msgHead) {
 
 void abandonOutputs() {
   textrec::abandonOutputs();
+}
+
+bool outputCommitted(std::string_view name) {
+  if (!commitDone || commitFailedWhole) return false;
+  return std::none_of(notCommitted.begin(), notCommitted.end(), [&](const std::string& n) {
+    return textrec::trimmed(n) == textrec::trimmed(name);
+  });
+}
+
+void forgetCommit() {
+  commitDone = false;
+  commitFailedWhole = false;
+  notCommitted.clear();
 }
 
 }  // namespace files

@@ -30,4 +30,12 @@ bool commitOutputs(std::string_view msgHead);
 // Removes the temporary files of every data output not committed.
 void abandonOutputs();
 
+// Whether the commit of the run has put the output opened under the name in
+// place (or deleted it, as its close asked): false before any commit, and for
+// an output whose file kept its old contents. For the run summary, which
+// says what became of every output.
+bool outputCommitted(std::string_view name);
+// Forgets the commit of an earlier run in the same process.
+void forgetCommit();
+
 }  // namespace files

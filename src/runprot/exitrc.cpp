@@ -29,6 +29,7 @@ void endProcess(int exitStatus) {
   std::_Exit(exitStatus);
 }
 Terminator terminator = endProcess;
+EndStep endStep = nullptr;
 
 // More blank lines than this in a row end the menu helper file for good.
 constexpr int maxBlankRun = 1000;
@@ -37,6 +38,10 @@ constexpr int maxBlankRun = 1000;
 
 void setTerminator(Terminator t) {
   terminator = t ? t : endProcess;
+}
+
+void setEndStep(EndStep step) {
+  endStep = step;
 }
 
 void EXITRC(int irc) {
@@ -148,6 +153,10 @@ void EXIT_PGM(int irc) {
   // program output says how the run ended.
   constexpr std::string_view head = " *** SR EXIT_PGM: ";
   if (CKWRITE(head)) irc = 2;
+  if (const EndStep step = endStep) {
+    endStep = nullptr;
+    irc = step(irc);
+  }
   CPUFINAL(irc);
 
   for (int lfn = 10; lfn <= auxLfn; ++lfn) {

@@ -9,6 +9,7 @@
 #include "runprot/lfns.h"
 #include "runprot/stopsig.h"
 #include "runprot/wrterr.h"
+#include "scanner/runsummary.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -84,6 +85,7 @@ void adaptClockFile() {
 
   runprot::CLSINP(clkLfn, " *** PG PTSCAN: ");
   runprot::CLSCHK(auxLfn, " *** PG PTSCAN: ");
+  noteOutput("CLKOUT", OutputFate::written);
 }
 
 }  // namespace scanner

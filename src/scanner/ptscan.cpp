@@ -23,6 +23,7 @@
 #include "scanner/reader.h"
 #include "scanner/reportfile.h"
 #include "scanner/resultlists.h"
+#include "scanner/runsummary.h"
 #include "scanner/satevents.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
@@ -157,12 +158,14 @@ void getFileList() {
 }  // namespace
 
 void PTSCAN() {
+  markRunStart();
   runprot::installStopHandlers();
   runprot::CPUSTART(true);
   inpkey::inpKey = inpkey::t_inpkey{};
   inpkey::READINPF("", inpkey::inpKey);
   declareReadFiles();
   runprot::OPNSYS();
+  readRunSummaryOption();
   runprot::DEFCON(0);
   runprot::PRITIT("PTSCAN", "Extract PTSOLV program output");
   inpkey::PRFLNA();
@@ -187,6 +190,7 @@ void PTSCAN() {
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
     scanPtsolvFile(filNam);
     runprot::CLSINP(locLfn, " *** PG PTSCAN: ");
+    nStaAfterFile.push_back(nSta);
   }
 
   closingSequence();
@@ -200,6 +204,7 @@ void closingSequence() {
   if (noClk == 0 && nRem > 0) adaptClockFile();
   openResultLists();
   screenStations();
+  noteScreeningDone();
   closeResultLists();
   closingSummary();
   writeStationReport();

@@ -23,10 +23,6 @@ namespace {
 using textrec::colsEq;
 using textrec::RecStatus;
 
-// PTSOLV writes a value too wide for its field as asterisks; the value it
-// stands for is its single-precision field maximum.
-const double overflowVal = static_cast<double>(99999.99f);
-
 double badShare(long long bad, long long obs) {
   // An epoch without any observation has none usable.
   if (obs == 0) return 100.0;
@@ -144,6 +140,9 @@ class FileScan {
 
   // The current line to the program output, all its 80 columns.
   void copyLine() {
+    // PTSOLV's messages are not this run's: the run summary does not take
+    // them for its first error when the error channel is the program output.
+    const textrec::TapPause notOurs;
     // A line of all its columns needs no padded copy.
     if (line_.n == 80) {
       textrec::putRec(runprot::outLfn, "(A)", line_.view());

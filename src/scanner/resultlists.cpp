@@ -6,6 +6,7 @@
 #include "files/opnfil.h"
 #include "runprot/lfns.h"
 #include "runprot/wrterr.h"
+#include "scanner/runsummary.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
 #include "textrec/listio.h"
@@ -32,10 +33,11 @@ void openList(int lfn, const std::string& name, bool& isOpen, int& count) {
 }
 
 // An empty list is removed, so that no empty list remains on disk.
-void closeList(int lfn, bool& isOpen, int count) {
+void closeList(int lfn, std::string_view keyWord, bool& isOpen, int count) {
   if (!isOpen) return;
   runprot::CLSCHK(lfn, " *** PG PTSCAN: ", count == 0);
   isOpen = false;
+  noteOutput(keyWord, count == 0 ? OutputFate::deletedEmpty : OutputFate::written);
 }
 
 // The file of kind j (1..4) of a station whose base name is baseName.
@@ -72,8 +74,8 @@ void listStationFiles(int iSta, bool rejected) {
 }
 
 void closeResultLists() {
-  closeList(locLfn, badOpen, nBadListed);
-  closeList(resLfn, okOpen, nOkListed);
+  closeList(locLfn, "FILBAD", badOpen, nBadListed);
+  closeList(resLfn, "FIL_OK", okOpen, nOkListed);
 }
 
 }  // namespace scanner

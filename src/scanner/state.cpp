@@ -27,6 +27,7 @@ files::FileTable filLst;
 int nFil = 0;
 
 int nSta = 0;
+std::vector<int> nStaAfterFile;
 
 int nSat = 0;
 std::array<int, MAXSAT + 1> satNum{};
@@ -267,6 +268,7 @@ void resetScanState() {
   nFil = 0;
 
   nSta = 0;
+  nStaAfterFile.clear();
   // Copied from one blank entry, so that the names keep their storage: a
   // fresh entry moved into each of the 3001 slots would allocate anew.
   const Station blank;

@@ -31,6 +31,12 @@ constexpr int STATHRESH = 5;     // stations that make a satellite event
 // Marks a station without results and an empty window.
 constexpr double unsetVal = 1.0E20;
 
+// PTSOLV writes a value too wide for its field as asterisks; the value it
+// stands for is its single-precision field maximum. No value of the nine
+// columns it is read from reads as this number, so it also tells afterwards
+// which values overflowed.
+inline const double overflowVal = static_cast<double>(99999.99f);
+
 // ---- options -------------------------------------------------------------
 extern bool rmsOpt;
 extern double rmsLim;
@@ -79,6 +85,11 @@ inline Station& sta(int i) {
   return detail::stations[static_cast<std::size_t>(i)];
 }
 extern int nSta;
+
+// nSta after each file of the list was scanned (element k - 1 for file k):
+// entry i was begun in the first file whose count reaches i. Kept by the
+// driver; the reports name the file from it.
+extern std::vector<int> nStaAfterFile;
 
 // The slot after the last entry, into which an epoch line is read before it
 // is known whether the line starts an entry or merges into the last one; a

@@ -1,9 +1,11 @@
 #include "scanner/stationreport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
 #include "scanner/reportfile.h"
+#include "scanner/runsummary.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -19,7 +21,36 @@ std::string intText(int value) {
   return std::to_string(value);
 }
 
+// A value of the report: empty where PTSOLV printed asterisks, since the
+// number they stand for is no measurement.
+std::string measured(double value) {
+  return value == overflowVal ? std::string() : fullPrecision(value);
+}
+
 }  // namespace
+
+std::string sourceFile(int i) {
+  const auto it = std::lower_bound(nStaAfterFile.begin(), nStaAfterFile.end(), i);
+  if (i < 1 || it == nStaAfterFile.end()) return {};
+  const int file = static_cast<int>(it - nStaAfterFile.begin()) + 1;
+  return std::string(textrec::trimmed(textrec::stripped(filLst.at(1, file))));
+}
+
+std::string overflowedColumns(int i) {
+  const Station& s = sta(i);
+  // Only the three values of a statistics block can be asterisks; the other
+  // value lines end the run when they do not hold a number.
+  if (s.rmsMin == 0.0) return {};
+  std::string cols;
+  const std::pair<double, const char*> values[] = {
+      {s.rms, "rms_m"}, {s.rmsMin, "rms_min_m"}, {s.rmsMax, "rms_max_m"}};
+  for (const auto& [value, name] : values) {
+    if (value != overflowVal) continue;
+    if (!cols.empty()) cols += ';';
+    cols += name;
+  }
+  return cols;
+}
 
 std::string csvField(std::string_view text) {
   const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
@@ -66,7 +97,7 @@ void writeStationReport() {
   ReportFile rep(repLfn, staRep);
   rep.write(
       "station,file,kind,rms_m,rms_min_m,rms_max_m,bad_obs_percent,out_lines,epochs,"
-      "few_obs_epochs,singular_epochs,verdict,reason" +
+      "few_obs_epochs,singular_epochs,verdict,reason,ptsolv_file,overflowed" +
       std::string(crlfEnd));
   std::string row;
   for (int i = 1; i <= nSta; ++i) {
@@ -81,11 +112,11 @@ void writeStationReport() {
     row += ',';
     row += kinematic ? "kinematic" : "static";
     row += ',';
-    if (results) row += fullPrecision(s.rms);
+    if (results) row += measured(s.rms);
     row += ',';
-    if (kinematic) row += fullPrecision(s.rmsMin);
+    if (kinematic) row += measured(s.rmsMin);
     row += ',';
-    if (kinematic) row += fullPrecision(s.rmsMax);
+    if (kinematic) row += measured(s.rmsMax);
     row += ',';
     row += fullPrecision(s.badObs);
     row += ',';
@@ -99,10 +130,16 @@ void writeStationReport() {
     row += csvField(j.verdict);
     row += ',';
     row += csvField(j.reason);
+    // Added at the end, so that readers by position keep their columns.
+    row += ',';
+    row += csvField(sourceFile(i));
+    row += ',';
+    row += overflowedColumns(i);
     row += crlfEnd;
     rep.write(row);
   }
   rep.close();
+  noteOutput("STAREP", OutputFate::written);
 }
 
 }  // namespace scanner

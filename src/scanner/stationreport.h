@@ -20,6 +20,14 @@ struct StationJudgement {
 };
 StationJudgement judgement(int i);
 
+// The PTSOLV output file (as the list names it) in which entry i was begun;
+// empty for an entry that no listed file made.
+std::string sourceFile(int i);
+
+// The report's columns of entry i that PTSOLV printed as asterisks, joined
+// by ";" (rms_min_m;rms_max_m); empty when none did.
+std::string overflowedColumns(int i);
+
 // One CSV field as RFC 4180 writes it: quoted when it holds a comma, a double
 // quote, a line end or leading or trailing blanks, inner quotes doubled.
 std::string csvField(std::string_view text);

@@ -236,17 +236,22 @@ void putRecV(int lfn, std::string_view layout, std::span<const Val> vals) {
   // spelt so, as every copied line asks for it, not even a look-up of the
   // layout.
   if (oneText && layout == "(A)") {
+    tapRecord(lfn, vals[0].s);
     flushMessage(writeRecordOrConsole(lfn, vals[0].s));
     return;
   }
   const Layout& l = detail::cachedLayout(layout);
   if (l.singleA && oneText) {
+    tapRecord(lfn, vals[0].s);
     flushMessage(writeRecordOrConsole(lfn, vals[0].s));
     return;
   }
   detail::RecordBuffer buf;
   const int unit = recordUnit(lfn);
-  writeLayout(l, vals, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
+  writeLayout(l, vals, buf.get(), [&](std::string_view r) {
+    tapRecord(lfn, r);
+    writeRecord(unit, r);
+  });
   flushMessage(unit);
 }
 

@@ -267,7 +267,10 @@ std::vector<std::string> listRecords(std::span<const Val> vals) {
 void listWriteV(int lfn, std::span<const Val> vals) {
   detail::RecordBuffer buf;
   const int unit = recordUnit(lfn);
-  writeList(vals, true, buf.get(), [&](std::string_view r) { writeRecord(unit, r); });
+  writeList(vals, true, buf.get(), [&](std::string_view r) {
+    tapRecord(lfn, r);
+    writeRecord(unit, r);
+  });
   flushMessage(unit);
 }
 

@@ -894,6 +894,22 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
   return RecStatus::ok;
 }
 
+namespace detail {
+int tapLfn = -1;
+int tapPaused = 0;
+namespace {
+RecordTap theTap = nullptr;
+}  // namespace
+void callTap(std::string_view rec) {
+  if (theTap) theTap(rec);
+}
+}  // namespace detail
+
+void setRecordTap(int lfn, RecordTap tap) {
+  detail::theTap = tap;
+  detail::tapLfn = tap ? lfn : -1;
+}
+
 namespace {
 
 int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {

@@ -215,6 +215,29 @@ void flushMessage(int lfn);
 // in order; a write blocked on a FIFO gives up when it is set.
 extern volatile std::sig_atomic_t stopSignal;
 
+// A watcher of the records written through the layouts and free format to
+// one LFN, whichever unit they end up on: the run summary looks at the
+// error channel for the first error of the run. One watcher at most; a
+// null tap or an lfn below 0 removes it. While a TapPause lives the watcher
+// sees nothing (the copies of another program's messages are no messages
+// of this run).
+using RecordTap = void (*)(std::string_view rec);
+void setRecordTap(int lfn, RecordTap tap);
+namespace detail {
+extern int tapLfn;
+extern int tapPaused;
+void callTap(std::string_view rec);
+}  // namespace detail
+inline void tapRecord(int lfn, std::string_view rec) {
+  if (lfn == detail::tapLfn && detail::tapPaused == 0) detail::callTap(rec);
+}
+struct TapPause {
+  TapPause() { ++detail::tapPaused; }
+  ~TapPause() { --detail::tapPaused; }
+  TapPause(const TapPause&) = delete;
+  TapPause& operator=(const TapPause&) = delete;
+};
+
 // The unit that a record meant for lfn goes to: lfn itself when it is open,
 // else the console, so that no message is lost to a channel that is not open
 // yet or any more.

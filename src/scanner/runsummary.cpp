@@ -1,0 +1,340 @@
+#include "scanner/runsummary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/filnam.h"
+#include "files/opnfil.h"
+#include "files/outputset.h"
+#include "files/samefile.h"
+#include "inpkey/inpkey.h"
+#include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "runprot/wrterr.h"
+#include "scanner/reportfile.h"
+#include "scanner/screening.h"
+#include "scanner/state.h"
+#include "scanner/stationreport.h"
+#include "scanner/usage.h"
+#include "textrec/fixtext.h"
+#include "textrec/unit.h"
+#include "timeutil/dates.h"
+
+namespace scanner {
+
+std::string runSum(255, ' ');
+
+namespace {
+
+constexpr std::string_view msgHead = " *** PG PTSCAN: ";
+
+int startClock[8] = {};
+
+struct Noted {
+  std::string keyWord;
+  OutputFate fate;
+};
+std::vector<Noted> noted;
+bool screeningDone = false;
+
+// The first error message of the run as the error channel got it: its head
+// line and its continuation lines, up to the empty line that ends it.
+std::vector<std::string> firstError;
+bool firstErrorDone = false;
+constexpr std::size_t maxErrorLines = 12;
+
+void watchErrorChannel(std::string_view rec) {
+  if (firstErrorDone) return;
+  const std::string_view text = textrec::trimmed(rec);
+  if (firstError.empty()) {
+    if (text.starts_with(" ***")) firstError.emplace_back(text);
+    return;
+  }
+  if (textrec::isBlank(text) || firstError.size() >= maxErrorLines) {
+    firstErrorDone = true;
+    return;
+  }
+  firstError.emplace_back(text);
+}
+
+// ISO 8601 local time with milliseconds and the offset from UTC.
+std::string isoTime(const int v[8]) {
+  char buf[48];
+  const int off = v[3] < 0 ? -v[3] : v[3];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", v[0], v[1], v[2],
+                v[4], v[5], v[6], v[7], v[3] < 0 ? '-' : '+', off / 60, off % 60);
+  return buf;
+}
+
+// The outputs of the run that it names, in the order the run writes them.
+struct NamedOutput {
+  std::string_view keyWord;
+  std::string name;
+};
+std::vector<NamedOutput> namedOutputs() {
+  std::vector<NamedOutput> out;
+  auto add = [&](std::string_view keyWord, const std::string& name) {
+    if (!textrec::isBlank(name)) out.push_back({keyWord, std::string(textrec::trimmed(name))});
+  };
+  add("CLKOUT", clkOut);
+  add("FILBAD", filBad);
+  add("FIL_OK", filOk);
+  add("STAREP", staRep);
+  add("STAPLT", staPlt);
+  return out;
+}
+
+// Size in bytes and lines of a file that the run has written and closed.
+bool measure(const std::string& name, long long& bytes, long long& lines) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes = 0;
+  lines = 0;
+  char buf[65536];
+  bool open = false;  // a last line without its end counts too
+  while (in) {
+    in.read(buf, sizeof buf);
+    const std::streamsize got = in.gcount();
+    for (std::streamsize k = 0; k < got; ++k) {
+      if (buf[k] == '\n') {
+        ++lines;
+        open = false;
+      } else {
+        open = true;
+      }
+    }
+    bytes += got;
+  }
+  if (open) ++lines;
+  return !in.bad();
+}
+
+std::string plural(const std::vector<int>& v) {
+  std::string s = "[";
+  for (std::size_t k = 0; k < v.size(); ++k) s += (k ? ", " : "") + std::to_string(v[k]);
+  return s + "]";
+}
+
+// The summary file, written whole like the data outputs: to a temporary
+// file beside its target, put in place by a commit of its own. It comes
+// after the commit or abandonment of the others, so that it can say what
+// became of them, and even a run that failed gets it.
+int writeSummaryFile(int irc) {
+  const std::string text = runSummaryText(irc);
+  int ios = 0;
+  files::OPNFIL(sumLfn, runSum, "UNKNOWN", "FORMATTED", " ", " ", ios,
+                {.output = textrec::OutputKind::whole});
+  // A failed open is reported as every failed open is; the run then ends
+  // with return code 2 without a summary.
+  files::OPNERR(runprot::errLfn, sumLfn, ios, runSum, "PTSCAN");
+  for (std::size_t b = 0; b < text.size();) {
+    std::size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    textrec::writeRecord(sumLfn, std::string_view(text).substr(b, e - b));
+    b = e + 1;
+  }
+  const std::string name = textrec::unitName(sumLfn);
+  const int rc = textrec::closeUnit(sumLfn);
+  bool failed = false;
+  for (const auto& f : textrec::takeFailures(sumLfn)) {
+    runprot::WRTERR(std::string(msgHead) + "WRITE FAILED", f.lfn, f.name, f.err);
+    failed = true;
+  }
+  if (rc != 0 && !failed) {
+    runprot::WRTERR(std::string(msgHead) + "WRITE FAILED", sumLfn, name, rc);
+    failed = true;
+  }
+  if (failed) {
+    files::abandonOutputs();
+    return 2;
+  }
+  return files::commitOutputs(msgHead) ? irc : 2;
+}
+
+int endOfRun(int irc) {
+  textrec::setRecordTap(-1, nullptr);
+  return writeSummaryFile(irc);
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c == '\n') {
+      out += "\\n";
+      ++i;
+    } else if (c == '\t') {
+      out += "\\t";
+      ++i;
+    } else if (c == '\r') {
+      out += "\\r";
+      ++i;
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // A UTF-8 sequence passes when it is well formed (no overlong form, no
+      // surrogate, nothing above U+10FFFF); anything else is one U+FFFD.
+      std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+      if (c > 0xf4) n = 0;
+      bool ok = n > 0 && i + n <= text.size();
+      for (std::size_t k = 1; ok && k < n; ++k) {
+        ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+      }
+      if (ok && n >= 3) {
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xe0 && c1 < 0xa0) ok = false;
+        if (c == 0xed && c1 >= 0xa0) ok = false;
+        if (c == 0xf0 && c1 < 0x90) ok = false;
+        if (c == 0xf4 && c1 >= 0x90) ok = false;
+      }
+      if (ok) {
+        out.append(text.substr(i, n));
+        i += n;
+      } else {
+        out += "\\ufffd";
+        ++i;
+      }
+    }
+  }
+  return out + "\"";
+}
+
+void markRunStart() {
+  timeutil::CLOCKNOW(startClock);
+  noted.clear();
+  screeningDone = false;
+  firstError.clear();
+  firstErrorDone = false;
+  runSum.assign(255, ' ');
+  files::forgetCommit();
+  runprot::setEndStep(nullptr);
+  textrec::setRecordTap(-1, nullptr);
+}
+
+void readRunSummaryOption() {
+  int irc = 0;
+  runSum.assign(255, ' ');
+  files::GTFLNA(0, "RUNSUM", runSum, irc);
+  if (textrec::isBlank(runSum)) return;
+  files::CKOUTFIL(msgHead, "RUNSUM", runSum);
+  runprot::setEndStep(endOfRun);
+  textrec::setRecordTap(runprot::errLfn, watchErrorChannel);
+}
+
+void noteScreeningDone() {
+  screeningDone = true;
+}
+
+void noteOutput(std::string_view keyWord, OutputFate fate) {
+  if (textrec::isBlank(runSum)) return;
+  noted.push_back({std::string(keyWord), fate});
+}
+
+std::string runSummaryText(int irc) {
+  int endClock[8] = {};
+  timeutil::CLOCKNOW(endClock);
+  const int exitStatus = irc == 0 || irc == 1 ? 0 : 1;
+  std::string j = "{\n";
+  auto field = [&](std::string_view name, const std::string& value, bool last = false) {
+    j += "  " + jsonString(name) + ": " + value + (last ? "\n" : ",\n");
+  };
+  field("program", jsonString("ptscan"));
+  field("version", jsonString(programVersion()));
+  field("options_file", jsonString(textrec::trimmed(inpkey::inpKey.filNam)));
+  field("start", jsonString(isoTime(startClock)));
+  field("end", jsonString(isoTime(endClock)));
+  field("exit_status", std::to_string(exitStatus));
+  field("return_code", std::to_string(irc));
+  field("result", jsonString(exitStatus == 0 ? "success" : "error"));
+  std::string err = "null";
+  if (!firstError.empty()) {
+    std::string text;
+    for (const std::string& l : firstError) text += (text.empty() ? "" : "\n") + l;
+    err = jsonString(text);
+  }
+  field("first_error", err);
+  auto channel = [](int lfn) {
+    const std::string name(textrec::trimmed(textrec::unitName(lfn)));
+    return name.empty() ? jsonString("(console)") : jsonString(name);
+  };
+  field("program_output", channel(runprot::outLfn));
+  field("error_channel", channel(runprot::errLfn));
+
+  // Stations: the verdicts exist once the screening has run.
+  const bool judged = screeningDone && stationVerdicts().size() == static_cast<std::size_t>(nSta);
+  int accepted = 0;
+  int rejected = 0;
+  int unscreened = 0;
+  if (judged) {
+    for (int i = 1; i <= nSta; ++i) {
+      const StationJudgement jd = judgement(i);
+      if (jd.rejected)
+        ++rejected;
+      else if (!jd.screened)
+        ++unscreened;
+      else
+        ++accepted;
+    }
+  }
+  auto count = [&](int n) { return judged ? std::to_string(n) : std::string("null"); };
+  j += "  \"stations\": {\n";
+  j += "    \"found\": " + std::to_string(nSta) + ",\n";
+  j += "    \"screened\": " + std::string(judged ? "true" : "false") + ",\n";
+  j += "    \"accepted\": " + count(accepted) + ",\n";
+  j += "    \"rejected\": " + count(rejected) + ",\n";
+  j += "    \"not_screened\": " + count(unscreened) + "\n";
+  j += "  },\n";
+
+  bool clockWritten = false;
+  const std::vector<NamedOutput> outputs = namedOutputs();
+  j += "  \"outputs\": [";
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const NamedOutput& o = outputs[k];
+    const auto it = std::find_if(noted.rbegin(), noted.rend(),
+                                 [&](const Noted& n) { return n.keyWord == o.keyWord; });
+    std::string state = "not written";
+    long long bytes = 0;
+    long long lines = 0;
+    bool measured = false;
+    // Closed complete, an output is only in place once the commit of the
+    // run has put it there.
+    const bool placed = it != noted.rend() && files::outputCommitted(o.name);
+    if (placed && it->fate == OutputFate::deletedEmpty) state = "deleted as empty";
+    if (placed && it->fate == OutputFate::written) {
+      state = "written";
+      measured = measure(o.name, bytes, lines);
+      if (o.keyWord == "CLKOUT") clockWritten = true;
+    }
+    j += k ? ",\n" : "\n";
+    j += "    {\"keyword\": " + jsonString(o.keyWord) + ", \"path\": " + jsonString(o.name) +
+         ", \"state\": " + jsonString(state) +
+         ", \"bytes\": " + (measured ? std::to_string(bytes) : "null") +
+         ", \"lines\": " + (measured ? std::to_string(lines) : "null") + "}";
+  }
+  j += outputs.empty() ? "],\n" : "\n  ],\n";
+
+  std::vector<int> events(satRem.begin() + 1, satRem.begin() + 1 + std::max(0, nRem));
+  std::sort(events.begin(), events.end());
+  field("satellite_events", plural(events));
+  field("satellites_removed", plural(clockWritten ? events : std::vector<int>{}), true);
+  j += "}";
+  return j;
+}
+
+}  // namespace scanner

@@ -1,0 +1,44 @@
+// The run summary: an opt-in JSON file ("RUNSUM") that tells a scheduler how
+// a run ended and what it left behind, written at the end of every run that
+// named it, successful or not. A run that does not name it writes nothing
+// more than without it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scanner {
+
+// Logical file number of the summary.
+constexpr int sumLfn = 504;
+
+// Its name (255 characters), blank when not asked for.
+extern std::string runSum;
+
+// The moment the run began; taken first thing by the driver.
+void markRunStart();
+
+// Reads "RUNSUM" (optional, no message when missing), checks that it names
+// no file the run reads and no other output, and from then on has the end
+// of the run write the summary. Right after the output channels are open:
+// the earliest point at which a failure can be reported, so that a run that
+// ends later writes its summary.
+void readRunSummaryOption();
+
+// What became of a data output of the run.
+enum class OutputFate { written, deletedEmpty };
+// Called where the output is closed for good.
+void noteOutput(std::string_view keyWord, OutputFate fate);
+
+// Called once every station has its verdict.
+void noteScreeningDone();
+
+// The summary as it is written for the return code irc: the JSON text.
+std::string runSummaryText(int irc);
+
+// Text as a JSON string with its quotes: specials and controls escaped,
+// valid UTF-8 kept, any other byte as U+FFFD.
+std::string jsonString(std::string_view text);
+
+}  // namespace scanner
