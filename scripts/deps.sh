@@ -9,6 +9,9 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 # The tests draw the station chart with a real SVG renderer.
 command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
+# The tests read the run summary back with a strict JSON parser; the program
+# itself uses none.
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # Whether a compiler builds and runs a one-line program with the given flags
 # (the sanitizer and fuzzer runtimes come in packages of their own).
 probe() {

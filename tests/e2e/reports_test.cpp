@@ -1,20 +1,25 @@
-// The station report (CSV) and the station chart (SVG) of a run, read back
-// with a CSV reader and an XML reader and held against the program output of
-// the same run; the chart is also drawn by a real SVG renderer.
+// The station report (CSV), the station chart (SVG) and the run summary
+// (JSON) of a run, read back with a CSV reader, an XML reader and a strict
+// JSON parser and held against the program output of the same run; the
+// chart is also drawn by a real SVG renderer.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -286,11 +291,14 @@ std::string ptsolvFile(const std::vector<GenStation>& stations, int fileNo) {
 
 // ---- what the program output says -------------------------------------
 struct OutputSummary {
-  std::map<std::string, std::string> rejected;   // station -> reason word of the CSV
-  std::map<std::string, std::string> badOver50;  // station -> value as printed
-  std::optional<int> nStations;                  // none when printed as asterisks
+  // In the order of the program output, which is table order; a name may
+  // stand for several stations.
+  std::vector<std::pair<std::string, std::string>> rejected;   // station, reason word of the CSV
+  std::vector<std::pair<std::string, std::string>> badOver50;  // station, value as printed
+  std::optional<int> nStations;                                // none when printed as asterisks
   std::string maxRms, maxRmsStation, maxBad, maxBadStation;
-  std::map<std::string, std::vector<std::string>> kinematic;  // name -> mean, min, max, epochs
+  // name, then mean, min, max, epochs
+  std::vector<std::pair<std::string, std::vector<std::string>>> kinematic;
 };
 
 std::string trimRight(std::string s) {
@@ -318,17 +326,18 @@ OutputSummary readProgramOutput(const std::string& text) {
     if (l.rfind(" STATION NAME         MEAN", 0) == 0) inKin = true;
     std::smatch m;
     if (inKin && std::regex_match(l, m, kinLine)) {
-      sum.kinematic[trimRight(m[1])] = {m[2], m[3], m[4], m[5]};
+      sum.kinematic.push_back({trimRight(m[1]), {m[2], m[3], m[4], m[5]}});
     }
     if (l.find("### PG PTSCAN: NO RESULTS ARE AVAILABLE") != std::string::npos) {
-      sum.rejected[stationAfter(l)] = "no results";
+      sum.rejected.emplace_back(stationAfter(l), "no results");
     } else if (l.find("### PG PTSCAN: RMS LARGER THAN") != std::string::npos) {
-      sum.rejected[stationAfter(l)] = "RMS above the limit";
+      sum.rejected.emplace_back(stationAfter(l), "RMS above the limit");
     } else if (l.find("### PG PTSCAN: IN CASE OF BAD OBSERVATIONS") != std::string::npos) {
-      sum.rejected[stationAfter(lines.at(i + 1))] = "bad observations with too many OUT lines";
+      sum.rejected.emplace_back(stationAfter(lines.at(i + 1)),
+                                "bad observations with too many OUT lines");
     } else if (l.find("### PG PTSCAN: NUMBER OF BAD OBS LARGER THAN") != std::string::npos) {
       const std::string& v = lines.at(i + 2);
-      sum.badOver50[stationAfter(l)] = v.substr(v.find("BAD OBS:") + 8, 9);
+      sum.badOver50.emplace_back(stationAfter(l), v.substr(v.find("BAD OBS:") + 8, 9));
     } else if (l.find(" FILES, MAX. RMS:") != std::string::npos) {
       inKin = false;
       const std::string count = l.substr(1, 3);
@@ -344,13 +353,27 @@ OutputSummary readProgramOutput(const std::string& text) {
 }
 
 const std::vector<std::string> csvHeader = {
-    "station",         "file",      "kind",   "rms_m",          "rms_min_m",       "rms_max_m",
-    "bad_obs_percent", "out_lines", "epochs", "few_obs_epochs", "singular_epochs", "verdict",
-    "reason"};
+    "station",         "file",        "kind",      "rms_m",          "rms_min_m",       "rms_max_m",
+    "bad_obs_percent", "out_lines",   "epochs",    "few_obs_epochs", "singular_epochs", "verdict",
+    "reason",          "ptsolv_file", "overflowed"};
 
 std::size_t col(const std::string& name) {
   return static_cast<std::size_t>(std::find(csvHeader.begin(), csvHeader.end(), name) -
                                   csvHeader.begin());
+}
+
+// A value column of a row: the number, or the value PTSOLV's asterisks
+// stand for when the row flags the column as overflowed (the cell is then
+// empty). None for an empty cell that is not flagged.
+std::optional<double> value(const Row& row, const std::string& column) {
+  const std::string& flags = row[col("overflowed")];
+  const std::string padded = ";" + flags + ";";
+  if (padded.find(";" + column + ";") != std::string::npos) {
+    EXPECT_EQ(row[col(column)], "") << column << " is flagged as overflowed yet has a value";
+    return static_cast<double>(99999.99f);
+  }
+  if (row[col(column)].empty()) return std::nullopt;
+  return std::stod(row[col(column)]);
 }
 
 // The report against the program output of the same run.
@@ -363,8 +386,9 @@ void checkReportAgainstOutput(const std::vector<Row>& rows, const OutputSummary&
     EXPECT_EQ(static_cast<int>(n), *sum.nStations);
   }
 
-  std::map<std::string, std::string> rejected;
-  std::map<std::string, std::string> badOver50;
+  std::vector<std::pair<std::string, std::string>> rejected;
+  std::vector<std::pair<std::string, std::string>> badOver50;
+  std::size_t kin = 0;
   double maxRms = 0;
   std::string maxRmsStation;
   double maxBad = 0;
@@ -375,7 +399,7 @@ void checkReportAgainstOutput(const std::vector<Row>& rows, const OutputSummary&
     const std::string& name = row[col("station")];
     const std::string& verdict = row[col("verdict")];
     if (verdict == "rejected") {
-      rejected[name] = row[col("reason")];
+      rejected.emplace_back(name, row[col("reason")]);
     } else if (verdict == "accepted") {
       EXPECT_TRUE(detection) << name;
       EXPECT_EQ(row[col("reason")], "") << name;
@@ -384,8 +408,12 @@ void checkReportAgainstOutput(const std::vector<Row>& rows, const OutputSummary&
       EXPECT_FALSE(detection) << name;
       EXPECT_NE(row[col("reason")], "") << name;
     }
-    if (row[col("rms_m")].empty()) continue;  // no results
-    const double rms = std::stod(row[col("rms_m")]);
+    const std::optional<double> rmsCell = value(row, "rms_m");
+    if (!rmsCell) {
+      EXPECT_EQ(row[col("reason")], "no results") << name;
+      continue;
+    }
+    const double rms = *rmsCell;
     const double bad = std::stod(row[col("bad_obs_percent")]);
     if (rms > maxRms) {
       maxRms = rms;
@@ -395,16 +423,18 @@ void checkReportAgainstOutput(const std::vector<Row>& rows, const OutputSummary&
       maxBad = bad;
       maxBadStation = name;
     }
-    if (bad > 50.0) badOver50[name] = right(fixed(bad, 2), 9);
+    if (bad > 50.0) badOver50.emplace_back(name, right(fixed(bad, 2), 9));
     if (row[col("kind")] == "kinematic") {
-      const auto it = sum.kinematic.find(name);
-      ASSERT_NE(it, sum.kinematic.end()) << name << " not in the kinematic summary";
+      ASSERT_LT(kin, sum.kinematic.size()) << name << " not in the kinematic summary";
+      const auto it = sum.kinematic.begin() + static_cast<std::ptrdiff_t>(kin++);
+      EXPECT_EQ(it->first, name);
       EXPECT_EQ(it->second[0], fixed(rms, 2)) << name;
-      EXPECT_EQ(it->second[1], fixed(std::stod(row[col("rms_min_m")]), 2)) << name;
-      EXPECT_EQ(it->second[2], fixed(std::stod(row[col("rms_max_m")]), 2)) << name;
+      EXPECT_EQ(it->second[1], fixed(value(row, "rms_min_m").value(), 2)) << name;
+      EXPECT_EQ(it->second[2], fixed(value(row, "rms_max_m").value(), 2)) << name;
       EXPECT_EQ(it->second[3], row[col("epochs")]) << name;
     }
   }
+  EXPECT_EQ(kin, sum.kinematic.size());
   EXPECT_EQ(rejected, sum.rejected);
   EXPECT_EQ(badOver50, sum.badOver50);
   EXPECT_EQ(right(fixed(maxRms, 2), 8), sum.maxRms);
@@ -413,10 +443,50 @@ void checkReportAgainstOutput(const std::vector<Row>& rows, const OutputSummary&
   EXPECT_EQ(maxBadStation, sum.maxBadStation);
 }
 
-// The chart: well-formed, one name per station in table order, the rejected
-// ones marked, and drawn by the renderer at the size it declares.
+// The limits of a run, as its options file gives them.
+struct Limits {
+  bool detection = true;
+  double rmsMax = 2.0;
+  int linOut = 3;
+};
+
+const std::string red = "#c62828";
+
+std::vector<const Element*> childrenNamed(const Element& e, const std::string& name) {
+  std::vector<const Element*> out;
+  for (const auto& c : e.children) {
+    if (c->name == name) out.push_back(c.get());
+  }
+  return out;
+}
+
+// The rows of the report in the order the chart shows them: the rejected
+// stations first, by the rule that rejected them, then the others, each in
+// table order.
+std::vector<const Row*> chartOrder(const std::vector<Row>& rows) {
+  std::vector<const Row*> order;
+  for (const char* reason :
+       {"no results", "RMS above the limit", "bad observations with too many OUT lines"}) {
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      if (rows[r][col("verdict")] == "rejected" && rows[r][col("reason")] == reason) {
+        order.push_back(&rows[r]);
+      }
+    }
+  }
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r][col("verdict")] != "rejected") order.push_back(&rows[r]);
+  }
+  return order;
+}
+
+// The chart: well-formed; one row per station, the rejected ones first and
+// marked; each bar red exactly where its own measure broke its limit, no bar
+// for a station without results; above 100 stations an overview plot of
+// every station with results that names the worst; and drawn by the
+// renderer at the size it declares.
 void checkChart(const fs::path& svgFile, const std::vector<Row>& rows,
-                const std::vector<std::string>& titleMust, const fs::path& work) {
+                const std::vector<std::string>& titleMust, const fs::path& work,
+                const Limits& lim = {}) {
   const std::string svg = e2e::slurp(svgFile);
   std::unique_ptr<Element> root;
   try {
@@ -428,24 +498,111 @@ void checkChart(const fs::path& svgFile, const std::vector<Row>& rows,
   EXPECT_EQ(root->attrs["xmlns"], "http://www.w3.org/2000/svg");
   std::vector<const Element*> texts;
   collect(*root, "text", texts);
-  std::vector<std::string> names;
-  std::set<std::string> marked;
   std::string title;
   for (const Element* t : texts) {
-    if (hasClass(*t, "station")) names.push_back(t->text);
-    if (hasClass(*t, "rejected")) marked.insert(t->text);
     if (hasClass(*t, "title")) title += t->text + "\n";
   }
-  std::vector<std::string> expectedNames;
-  std::set<std::string> expectedRejected;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    expectedNames.push_back(rows[r][col("station")]);
-    if (rows[r][col("verdict")] == "rejected") expectedRejected.insert(rows[r][col("station")]);
-  }
-  EXPECT_EQ(names, expectedNames);
-  EXPECT_EQ(marked, expectedRejected);
   for (const std::string& t : titleMust) {
     EXPECT_NE(title.find(t), std::string::npos) << "title lacks [" << t << "]:\n" << title;
+  }
+
+  // The rows: each a group with its tooltip, its name and its bars.
+  std::vector<const Element*> groups;
+  collect(*root, "g", groups);
+  std::vector<const Element*> rowGroups;
+  for (const Element* g : groups) {
+    for (const Element* t : childrenNamed(*g, "text")) {
+      if (hasClass(*t, "station")) {
+        rowGroups.push_back(g);
+        break;
+      }
+    }
+  }
+  const std::vector<const Row*> order = chartOrder(rows);
+  ASSERT_EQ(rowGroups.size(), order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Row& row = *order[k];
+    const Element& g = *rowGroups[k];
+    const std::string& name = row[col("station")];
+    const bool rejected = row[col("verdict")] == "rejected";
+    std::string shown;
+    bool marked = false;
+    std::map<std::string, std::string> bars;  // measure -> fill
+    bool noResultsText = false;
+    for (const Element* t : childrenNamed(g, "text")) {
+      if (hasClass(*t, "station")) {
+        shown = t->text;
+        marked = hasClass(*t, "rejected");
+      }
+      if (hasClass(*t, "noresults")) noResultsText = true;
+    }
+    for (const Element* r : childrenNamed(g, "rect")) {
+      for (const char* m : {"rms", "bad", "out"}) {
+        if (hasClass(*r, "bar") && hasClass(*r, m)) bars[m] = r->attrs.at("fill");
+      }
+    }
+    const auto tips = childrenNamed(g, "title");
+    ASSERT_EQ(tips.size(), 1u) << name;
+    EXPECT_EQ(tips[0]->text.rfind(name + " (", 0), 0u) << tips[0]->text;
+    EXPECT_EQ(shown, name) << "row " << k;
+    EXPECT_EQ(marked, rejected) << name;
+    if (row[col("reason")] == "no results") {
+      EXPECT_TRUE(bars.empty()) << name << ": a station without results has no bar";
+      EXPECT_TRUE(noResultsText) << name;
+      continue;
+    }
+    ASSERT_EQ(bars.size(), 3u) << name;
+    EXPECT_FALSE(noResultsText) << name;
+    const double rms = value(row, "rms_m").value();
+    const double bad = std::stod(row[col("bad_obs_percent")]);
+    const int out = std::stoi(row[col("out_lines")]);
+    const bool rmsBroke = lim.detection && lim.rmsMax > 0 && rms > lim.rmsMax;
+    const bool shareBroke = lim.detection && lim.linOut > 0 && bad >= 50.0 && out >= lim.linOut;
+    EXPECT_EQ(bars["rms"] == red, rmsBroke) << name << " RMS " << rms;
+    EXPECT_EQ(bars["bad"] == red, shareBroke) << name << " bad " << bad << ", OUT " << out;
+    EXPECT_EQ(bars["out"] == red, shareBroke) << name << " bad " << bad << ", OUT " << out;
+  }
+
+  // The overview of a large network.
+  const Element* overview = nullptr;
+  for (const Element* g : groups) {
+    if (hasClass(*g, "overview")) overview = g;
+  }
+  EXPECT_EQ(overview != nullptr, order.size() > 100);
+  if (overview) {
+    std::size_t withResults = 0;
+    std::size_t rejectedWithResults = 0;
+    std::string maxRmsName;
+    std::string maxBadName;
+    double maxRms = -1;
+    double maxBad = -1;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const std::optional<double> rms = value(rows[r], "rms_m");
+      if (!rms) continue;
+      ++withResults;
+      rejectedWithResults += rows[r][col("verdict")] == "rejected";
+      const double bad = std::stod(rows[r][col("bad_obs_percent")]);
+      if (*rms > maxRms) {
+        maxRms = *rms;
+        maxRmsName = rows[r][col("station")];
+      }
+      if (bad > maxBad) {
+        maxBad = bad;
+        maxBadName = rows[r][col("station")];
+      }
+    }
+    std::size_t points = childrenNamed(*overview, "circle").size() - 1;  // one is the legend's
+    std::size_t marks = 0;
+    for (const Element* p : childrenNamed(*overview, "path")) marks += hasClass(*p, "rejected");
+    EXPECT_EQ(points + marks, withResults);
+    EXPECT_EQ(marks, rejectedWithResults);
+    std::set<std::string> labelled;
+    for (const Element* t : childrenNamed(*overview, "text")) {
+      if (hasClass(*t, "label")) labelled.insert(t->text.substr(0, t->text.find("  ")));
+    }
+    EXPECT_LE(labelled.size(), 16u);
+    EXPECT_TRUE(labelled.count(maxRmsName)) << maxRmsName;
+    EXPECT_TRUE(labelled.count(maxBadName)) << maxBadName;
   }
 
   // Drawn by a real renderer, at a quarter of its size so that the picture
@@ -470,6 +627,132 @@ void checkChart(const fs::path& svgFile, const std::vector<Row>& rows,
   EXPECT_NEAR(be32(20), h / 4, 1.0);
 }
 
+// ---- the run summary -----------------------------------------------------
+using nlohmann::json;
+
+// Parsed by a strict parser: anything that is not JSON throws.
+json readSummary(const fs::path& p) {
+  return json::parse(e2e::slurp(p));
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t b = 0;
+  while (b < text.size()) {
+    std::size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(b, e - b));
+    b = e + 1;
+  }
+  return lines;
+}
+
+// The first error message of a channel: its " ***" line and the lines that
+// follow it up to an empty one, without trailing blanks. Lines copied from
+// PTSOLV's output (skip) are no messages of the run.
+std::string firstErrorIn(const std::string& channel, const std::set<std::string>& skip = {}) {
+  std::string msg;
+  bool in = false;
+  for (const std::string& raw : textLines(channel)) {
+    const std::string l = trimRight(raw);
+    if (!in) {
+      if (l.rfind(" ***", 0) == 0 && !skip.count(raw)) {
+        msg = l;
+        in = true;
+      }
+      continue;
+    }
+    if (l.empty()) break;
+    msg += "\n" + l;
+  }
+  return msg;
+}
+
+// The satellites of the program output's "SATELLITE NUMBER(S):" line.
+std::vector<int> satellitesRemoved(const std::string& out) {
+  std::vector<int> sats;
+  const std::size_t at = out.find("SATELLITE NUMBER(S):");
+  if (at == std::string::npos) return sats;
+  std::istringstream in(out.substr(at + 20, out.find('\n', at) - at - 20));
+  for (int n; in >> n;) sats.push_back(n);
+  std::sort(sats.begin(), sats.end());
+  return sats;
+}
+
+// What the summary must say about each output named: "written", "deleted
+// as empty" or "not written".
+using Fates = std::map<std::string, std::pair<std::string, std::string>>;  // keyword -> path, state
+
+// The summary against the run: its exit status, its error channel, its
+// report (the verdicts) and program output (the rejected stations, the
+// removed satellites), and the files on disk.
+void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row>& rows,
+                  const std::string& errChannel, const Fates& fates, bool screened = true,
+                  const std::set<std::string>& notMessages = {}) {
+  json s;
+  try {
+    s = readSummary(work / "RUN.JSON");
+  } catch (const std::exception& ex) {
+    FAIL() << "the summary is no valid JSON: " << ex.what();
+  }
+  EXPECT_EQ(s.at("program"), "ptscan");
+  EXPECT_EQ(s.at("version"), PTSCAN_VERSION);
+  EXPECT_EQ(s.at("options_file"), "PTSCAN.INP");
+  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  const std::string start = s.at("start");
+  const std::string end = s.at("end");
+  EXPECT_TRUE(std::regex_match(start, iso)) << start;
+  EXPECT_TRUE(std::regex_match(end, iso)) << end;
+  EXPECT_LE(start, end);
+  EXPECT_EQ(s.at("exit_status"), r.exitStatus);
+  EXPECT_EQ(s.at("return_code"), r.exitStatus == 0 ? 0 : 2);
+  EXPECT_EQ(s.at("result"), r.exitStatus == 0 ? "success" : "error");
+  const std::string first = firstErrorIn(errChannel, notMessages);
+  if (first.empty()) {
+    EXPECT_TRUE(s.at("first_error").is_null()) << s.at("first_error");
+  } else {
+    EXPECT_EQ(s.at("first_error"), first);
+  }
+
+  const json& st = s.at("stations");
+  EXPECT_EQ(st.at("screened"), screened);
+  if (!rows.empty()) {
+    std::map<std::string, int> verdicts;
+    for (std::size_t k = 1; k < rows.size(); ++k) ++verdicts[rows[k][col("verdict")]];
+    EXPECT_EQ(st.at("found"), rows.size() - 1);
+    EXPECT_EQ(st.at("accepted"), verdicts["accepted"]);
+    EXPECT_EQ(st.at("rejected"), verdicts["rejected"]);
+    EXPECT_EQ(st.at("not_screened"), verdicts["not screened"]);
+  }
+  if (!screened) {
+    EXPECT_TRUE(st.at("accepted").is_null());
+    EXPECT_TRUE(st.at("rejected").is_null());
+    EXPECT_TRUE(st.at("not_screened").is_null());
+  }
+
+  Fates said;
+  for (const json& o : s.at("outputs")) {
+    const std::string kw = o.at("keyword");
+    const std::string path = o.at("path");
+    const std::string state = o.at("state");
+    said[kw] = {path, state};
+    const fs::path file = work / path;
+    if (state == "written") {
+      ASSERT_TRUE(fs::exists(file)) << path;
+      const std::string text = e2e::slurp(file);
+      EXPECT_EQ(o.at("bytes"), text.size()) << path;
+      EXPECT_EQ(o.at("lines"), std::count(text.begin(), text.end(), '\n')) << path;
+    } else {
+      EXPECT_FALSE(fs::exists(file)) << path << " is " << state;
+      EXPECT_TRUE(o.at("bytes").is_null()) << path;
+      EXPECT_TRUE(o.at("lines").is_null()) << path;
+    }
+  }
+  EXPECT_EQ(said, fates);
+  const std::string out = e2e::slurp(work / "PTSCAN.OUT");
+  EXPECT_EQ(s.at("satellites_removed").get<std::vector<int>>(), satellitesRemoved(out));
+}
+
 class Reports : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -487,32 +770,115 @@ class Reports : public ::testing::Test {
     std::ofstream(work_ / name, std::ios::binary) << text;
   }
   e2e::Ran run() { return e2e::runIn(work_, {PTSCAN_EXE, "PTSCAN.INP"}); }
-  // The example campaign with the reports asked for, and these lines added.
+  // The example campaign with the reports and the summary asked for, and
+  // these lines added.
   void exampleCampaign(const std::string& extra) {
     fs::copy(PTSCAN_EXAMPLES, work_, fs::copy_options::recursive);
     std::ofstream(work_ / "PTSCAN.INP", std::ios::app)
-        << "STAREP 1  \"STATIONS.CSV\"\nSTAPLT 1  \"STATIONS.SVG\"\n"
+        << "STAREP 1  \"STATIONS.CSV\"\nSTAPLT 1  \"STATIONS.SVG\"\nRUNSUM 1  \"RUN.JSON\"\n"
         << extra;
   }
+  // A campaign of generated static files; lists, reports and summary named.
+  void generatedCampaign(const std::vector<std::vector<GenStation>>& files,
+                         const std::string& extraFiles = "", int extraCount = 0) {
+    std::string list;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::string file = "F" + std::to_string(f) + ".OUT";
+      write(file, ptsolvFile(files[f], static_cast<int>(f)));
+      list += "  \"" + file + "\"\n";
+    }
+    write("PTSCAN.INP",
+          "TITLE 1  \"Generated network\"\nCAMPAIGN 1  \"GEN\"\nSES_INFO 1  \"0010\"\n"
+          "YR4_INFO 1  \"2014\"\nSYSOUT 1  \"PTSCAN.OUT\"\nSYSERR 1  \"PTSCAN.ERR\"\n"
+          "RADIO_1 1  \"1\"\nFILLST " +
+              std::to_string(files.size() + static_cast<std::size_t>(extraCount)) + "\n" + list +
+              extraFiles +
+              "RMS_OPT 1  \"1\"\nRMSMAX 1  \"2.0\"\nLINOUT 1  \"3\"\nFILBAD 1  \"BAD.LST\"\n"
+              "FIL_OK 1  \"OK.LST\"\nEXTCZH 1  \"CZH\"\nEXTCZO 1  \"CZO\"\nEXTPZH 1  \"PZH\"\n"
+              "EXTPZO 1  \"PZO\"\nDIRCZH 0\nDIRCZO 0\nDIRPZH 0\nDIRPZO 0\n"
+              "STAREP 1  \"STATIONS.CSV\"\nSTAPLT 1  \"STATIONS.SVG\"\nRUNSUM 1  \"RUN.JSON\"\n");
+  }
+  // n static stations in files of 100 with varied values; a few names need
+  // quoting in CSV and escaping in XML, one is as long as a name can be.
+  void networkCampaign(int n) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> rmsDist(0.2, 3.0);
+    std::uniform_real_distribution<double> badDist(0.0, 90.0);
+    std::vector<std::vector<GenStation>> files;
+    for (int st = 0; st < n; ++st) {
+      if (st % 100 == 0) files.emplace_back();
+      GenStation g;
+      char name[17];
+      std::snprintf(name, sizeof name, "S%04d", st);
+      g.name = name;
+      if (st == 5) g.name = "A,B \"Q\" <&>";
+      if (st == 9) g.name = "WWWWWWWWWWWWWWWW";
+      g.rms = st % 97 == 3 ? -1 : rmsDist(rng);
+      if (st % 500 == 7) g.rms = 250.0;  // far beyond the axis
+      g.bad = badDist(rng);
+      g.outLines = static_cast<int>(rng() % 5);
+      files.back().push_back(g);
+    }
+    generatedCampaign(files);
+  }
+  std::vector<Row> csv() { return readCsv(e2e::slurp(work_ / "STATIONS.CSV")); }
+  std::string err() { return e2e::slurp(work_ / "PTSCAN.ERR"); }
   fs::path root_;
   fs::path work_;
 };
 
+// Each row's ptsolv_file is a file of the campaign that holds the station,
+// and the rows of one file stand together, in the order of the list.
+void checkSourceFiles(const std::vector<Row>& rows, const fs::path& work,
+                      const std::vector<std::string>& listOrder) {
+  std::map<std::string, std::string> texts;
+  std::size_t at = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::string& file = rows[r][col("ptsolv_file")];
+    const auto pos = std::find(listOrder.begin(), listOrder.end(), file);
+    ASSERT_NE(pos, listOrder.end()) << "row " << r << ": [" << file << "] is not in the list";
+    const auto k = static_cast<std::size_t>(pos - listOrder.begin());
+    EXPECT_GE(k, at) << "row " << r;
+    at = k;
+    if (!texts.count(file)) texts[file] = e2e::slurp(work / file);
+    EXPECT_NE(texts[file].find(pad(rows[r][col("station")], 16)), std::string::npos)
+        << rows[r][col("station")] << " is not in " << file;
+  }
+}
+
+const std::vector<std::string> exampleFiles = {"ABCD0010.OUT", "EFGH0010.OUT", "IJKL0010.OUT",
+                                               "MNOP0010.OUT", "QRST0010.OUT", "KINE0010.OUT"};
+
+Fates exampleFates(const std::string& state) {
+  return {{"CLKOUT", {"BRDC343A.CLK", state}},
+          {"FILBAD", {"BADSTA.LST", state}},
+          {"FIL_OK", {"OKSTA.LST", state}},
+          {"STAREP", {"STATIONS.CSV", state}},
+          {"STAPLT", {"STATIONS.SVG", state}}};
+}
+
 TEST_F(Reports, ExampleCampaignAgreesWithTheProgramOutput) {
   exampleCampaign("");
   const e2e::Ran r = run();
-  ASSERT_EQ(r.exitStatus, 0) << r.out << e2e::slurp(work_ / "PTSCAN.ERR");
+  ASSERT_EQ(r.exitStatus, 0) << r.out << err();
   std::vector<Row> rows;
-  ASSERT_NO_THROW(rows = readCsv(e2e::slurp(work_ / "STATIONS.CSV")));
+  ASSERT_NO_THROW(rows = csv());
   const OutputSummary sum = readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT"));
   ASSERT_EQ(sum.rejected.size(), 3u);  // the campaign rejects by each rule once
   ASSERT_EQ(sum.kinematic.size(), 2u);
   checkReportAgainstOutput(rows, sum, true);
-  checkChart(
-      work_ / "STATIONS.SVG", rows,
-      {"campaign EXAMPLE", "session 3430 year 2013", "RMS 2 m (RMSMAX)", "\"OUT\" lines 3 (LINOUT)",
-       "Satellites removed from the clock file: 12", "7 stations: 4 accepted, 3 rejected"},
-      root_);
+  checkSourceFiles(rows, work_, exampleFiles);
+  // KIN2's largest epoch RMS is asterisks in KINE0010.OUT.
+  EXPECT_EQ(rows[7][col("station")], "KIN2");
+  EXPECT_EQ(rows[7][col("overflowed")], "rms_max_m");
+  checkChart(work_ / "STATIONS.SVG", rows,
+             {"campaign EXAMPLE", "session 3430 year 2013", "RMS 2 m (RMSMAX)",
+              "3 or more \"OUT\" lines (LINOUT)", "Satellites removed from the clock file: 12",
+              "7 stations: 4 accepted, 3 rejected (1 no results, 1 RMS above limit, 1 bad obs. + "
+              "OUT lines)"},
+             root_);
+  checkSummary(work_, r, rows, err(), exampleFates("written"));
+  EXPECT_EQ(readSummary(work_ / "RUN.JSON").at("satellites_removed"), json::array({12}));
 }
 
 TEST_F(Reports, WithoutDetectionOnlyMissingResultsAreJudged) {
@@ -524,13 +890,120 @@ TEST_F(Reports, WithoutDetectionOnlyMissingResultsAreJudged) {
   const e2e::Ran r = run();
   ASSERT_EQ(r.exitStatus, 0) << r.out;
   std::vector<Row> rows;
-  ASSERT_NO_THROW(rows = readCsv(e2e::slurp(work_ / "STATIONS.CSV")));
+  ASSERT_NO_THROW(rows = csv());
   checkReportAgainstOutput(rows, readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT")), false);
   int notScreened = 0;
   for (std::size_t k = 1; k < rows.size(); ++k)
     notScreened += rows[k][col("verdict")] == "not screened";
   EXPECT_EQ(notScreened, 6);  // all but IJKL, which has no results
-  checkChart(work_ / "STATIONS.SVG", rows, {"Bad station detection off", "6 not screened"}, root_);
+  checkChart(work_ / "STATIONS.SVG", rows, {"Bad station detection off", "6 not screened"}, root_,
+             {.detection = false});
+  // Without the detection the lists are not read, so they are no outputs.
+  Fates fates = exampleFates("written");
+  fates.erase("FILBAD");
+  fates.erase("FIL_OK");
+  checkSummary(work_, r, rows, err(), fates);
+}
+
+TEST_F(Reports, EveryStationRejectedOrEveryStationAccepted) {
+  struct Case {
+    const char* what;
+    double rms;
+    const char* badList;
+    const char* okList;
+  };
+  const Case cases[] = {{"all rejected", 3.5, "written", "deleted as empty"},
+                        {"all accepted", 0.9, "deleted as empty", "written"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    std::vector<std::vector<GenStation>> files(2);
+    for (int k = 0; k < 6; ++k) files[k % 2].push_back({"ST" + std::to_string(k), c.rms, 10.0, 1});
+    generatedCampaign(files);
+    const e2e::Ran r = run();
+    ASSERT_EQ(r.exitStatus, 0) << r.out << err();
+    std::vector<Row> rows;
+    ASSERT_NO_THROW(rows = csv());
+    checkReportAgainstOutput(rows, readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT")), true);
+    checkSourceFiles(rows, work_, {"F0.OUT", "F1.OUT"});
+    checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN"}, root_);
+    checkSummary(work_, r, rows, err(),
+                 {{"FILBAD", {"BAD.LST", c.badList}},
+                  {"FIL_OK", {"OK.LST", c.okList}},
+                  {"STAREP", {"STATIONS.CSV", "written"}},
+                  {"STAPLT", {"STATIONS.SVG", "written"}}});
+  }
+}
+
+TEST_F(Reports, OverflowedValuesAndStationsOfOneName) {
+  // The kinematic file of the example three times, the second copy with its
+  // mean RMS of KIN1 in asterisks too; and a static file with DUPL twice.
+  exampleCampaign("");
+  std::string kine = e2e::slurp(work_ / "KINE0010.OUT");
+  write("KINE0020.OUT", kine);
+  const std::size_t mean = kine.find("MEAN:     0.97");
+  ASSERT_NE(mean, std::string::npos);
+  kine.replace(mean, 14, "MEAN:*********");
+  write("KINE0030.OUT", kine);
+  write("DUPL0010.OUT", ptsolvFile({{"DUPL", 1.0, 5.0, 0}, {"DUPL", 2.5, 60.0, 4}}, 7));
+  std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+  const std::size_t list = inp.find("FILLST 6");
+  ASSERT_NE(list, std::string::npos);
+  inp.replace(list, 8, "FILLST 9\n  \"KINE0020.OUT\"\n  \"KINE0030.OUT\"\n  \"DUPL0010.OUT\"");
+  write("PTSCAN.INP", inp);
+  const e2e::Ran r = run();
+  ASSERT_EQ(r.exitStatus, 0) << r.out << err();
+  std::vector<Row> rows;
+  ASSERT_NO_THROW(rows = csv());
+  const std::vector<std::string> order = {"KINE0020.OUT", "KINE0030.OUT", "DUPL0010.OUT",
+                                          "ABCD0010.OUT", "EFGH0010.OUT", "IJKL0010.OUT",
+                                          "MNOP0010.OUT", "QRST0010.OUT", "KINE0010.OUT"};
+  checkReportAgainstOutput(rows, readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT")), true);
+  checkSourceFiles(rows, work_, order);
+  // Every station of one name is told apart by the file it came from.
+  std::map<std::string, std::set<std::string>> filesOf;
+  std::map<std::string, int> count;
+  std::map<std::string, std::string> flags;  // station@file -> overflowed
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::string& name = rows[k][col("station")];
+    ++count[name];
+    filesOf[name].insert(rows[k][col("ptsolv_file")]);
+    flags[name + "@" + rows[k][col("ptsolv_file")]] = rows[k][col("overflowed")];
+  }
+  EXPECT_EQ(count["KIN1"], 3);
+  EXPECT_EQ(filesOf["KIN1"].size(), 3u);
+  EXPECT_EQ(count["KIN2"], 3);
+  EXPECT_EQ(filesOf["KIN2"].size(), 3u);
+  EXPECT_EQ(count["DUPL"], 2);  // one file: the row order tells them apart
+  EXPECT_EQ(flags["KIN1@KINE0030.OUT"], "rms_m");
+  EXPECT_EQ(flags["KIN1@KINE0020.OUT"], "");
+  EXPECT_EQ(flags["KIN2@KINE0030.OUT"], "rms_max_m");
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    for (const char* c : {"rms_m", "rms_min_m", "rms_max_m"}) {
+      EXPECT_EQ(rows[k][col(c)].find("99999"), std::string::npos) << rows[k][col("station")];
+    }
+  }
+  checkChart(work_ / "STATIONS.SVG", rows, {"campaign EXAMPLE"}, root_);
+  checkSummary(work_, r, rows, err(), exampleFates("written"));
+}
+
+TEST_F(Reports, TwoHundredTenStations) {
+  networkCampaign(210);
+  const e2e::Ran r = run();
+  ASSERT_EQ(r.exitStatus, 0) << r.out << err();
+  std::vector<Row> rows;
+  ASSERT_NO_THROW(rows = csv());
+  ASSERT_EQ(rows.size(), 211u);
+  const OutputSummary sum = readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT"));
+  checkReportAgainstOutput(rows, sum, true);
+  checkSourceFiles(rows, work_, {"F0.OUT", "F1.OUT", "F2.OUT"});
+  checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN", "210 stations"}, root_);
+  checkSummary(work_, r, rows, err(),
+               {{"FILBAD", {"BAD.LST", "written"}},
+                {"FIL_OK", {"OK.LST", "written"}},
+                {"STAREP", {"STATIONS.CSV", "written"}},
+                {"STAPLT", {"STATIONS.SVG", "written"}}});
 }
 
 // The last station of the table is judged like every other: one without
@@ -558,51 +1031,117 @@ TEST_F(Reports, RejectedStationLastInTheTable) {
 }
 
 TEST_F(Reports, ThreeThousandStations) {
-  // 30 files of 100 static stations with varied values; a few names need
-  // quoting in CSV and escaping in XML.
-  std::mt19937 rng(13);
-  std::uniform_real_distribution<double> rmsDist(0.2, 3.0);
-  std::uniform_real_distribution<double> badDist(0.0, 90.0);
-  std::string list;
-  int st = 0;
-  for (int f = 0; f < 30; ++f) {
-    std::vector<GenStation> stations;
-    for (int k = 0; k < 100; ++k, ++st) {
-      GenStation g;
-      char name[17];
-      std::snprintf(name, sizeof name, "S%04d", st);
-      g.name = name;
-      if (st == 5) g.name = "A,B \"Q\" <&>";
-      g.rms = st % 97 == 3 ? -1 : rmsDist(rng);
-      if (st % 500 == 7) g.rms = 250.0;  // far beyond the axis
-      g.bad = badDist(rng);
-      g.outLines = static_cast<int>(rng() % 5);
-      stations.push_back(g);
-    }
-    const std::string file = "F" + std::to_string(f) + ".OUT";
-    write(file, ptsolvFile(stations, f));
-    list += "  \"" + file + "\"\n";
-  }
-  write("PTSCAN.INP",
-        "TITLE 1  \"Big network\"\nCAMPAIGN 1  \"BIG\"\nSES_INFO 1  \"0010\"\nYR4_INFO 1  "
-        "\"2014\"\nSYSOUT 1  \"PTSCAN.OUT\"\nSYSERR 1  \"PTSCAN.ERR\"\nRADIO_1 1  \"1\"\nFILLST "
-        "30\n" +
-            list +
-            "RMS_OPT 1  \"1\"\nRMSMAX 1  \"2.0\"\nLINOUT 1  \"3\"\nFILBAD 1  \"\"\nFIL_OK 1  \"\"\n"
-            "EXTCZH 1  \"CZH\"\nEXTCZO 1  \"CZO\"\nEXTPZH 1  \"PZH\"\nEXTPZO 1  \"PZO\"\n"
-            "DIRCZH 0\nDIRCZO 0\nDIRPZH 0\nDIRPZO 0\n"
-            "STAREP 1  \"STATIONS.CSV\"\nSTAPLT 1  \"STATIONS.SVG\"\n");
+  networkCampaign(3000);
   const e2e::Ran r = run();
-  ASSERT_EQ(r.exitStatus, 0) << r.out << e2e::slurp(work_ / "PTSCAN.ERR");
+  ASSERT_EQ(r.exitStatus, 0) << r.out << err();
   std::vector<Row> rows;
-  ASSERT_NO_THROW(rows = readCsv(e2e::slurp(work_ / "STATIONS.CSV")));
+  ASSERT_NO_THROW(rows = csv());
   ASSERT_EQ(rows.size(), 3001u);
   EXPECT_EQ(rows[6][col("station")], "A,B \"Q\" <&>");
   const OutputSummary sum = readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT"));
   EXPECT_FALSE(sum.nStations) << "3000 does not fit the count's 3 columns";
   EXPECT_GT(sum.rejected.size(), 100u);
   checkReportAgainstOutput(rows, sum, true);
-  checkChart(work_ / "STATIONS.SVG", rows, {"campaign BIG", "3000 stations"}, root_);
+  std::vector<std::string> list;
+  for (int f = 0; f < 30; ++f) list.push_back("F" + std::to_string(f) + ".OUT");
+  checkSourceFiles(rows, work_, list);
+  checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN", "3000 stations"}, root_);
+  checkSummary(work_, r, rows, err(),
+               {{"FILBAD", {"BAD.LST", "written"}},
+                {"FIL_OK", {"OK.LST", "written"}},
+                {"STAREP", {"STATIONS.CSV", "written"}},
+                {"STAPLT", {"STATIONS.SVG", "written"}}});
+}
+
+// A run that fails after the summary's name is known: the summary is
+// written whole and says how the run ended, why, and that no output was
+// written.
+TEST_F(Reports, SummaryOfAFailingRun) {
+  struct Case {
+    const char* what;
+    const char* extra;  // added to the options file
+    bool merged;        // errors in the program output
+  };
+  const Case cases[] = {
+      {"own error file", "", false},
+      // The errors go into the program output, among the error lines of
+      // PTSOLV that the example's files hold and the run copies, which are
+      // not this run's.
+      {"errors in the program output", "ERRMRG 1  \"1\"\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    exampleCampaign("");
+    std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+    const std::size_t list = inp.find("FILLST 6");
+    ASSERT_NE(list, std::string::npos);
+    // The last file of the list does not exist: the run has scanned the
+    // others when it stops.
+    inp.replace(list, 8, "FILLST 7");
+    const std::size_t last = inp.find("  \"KINE0010.OUT\"\n", list);
+    ASSERT_NE(last, std::string::npos);
+    inp.insert(last + 17, "  \"NONE0010.OUT\"\n");
+    inp = std::string(c.extra) + inp;
+    write("PTSCAN.INP", inp);
+    const e2e::Ran r = run();
+    ASSERT_EQ(r.exitStatus, 1) << r.out;
+    const std::string channel = c.merged ? e2e::slurp(work_ / "PTSCAN.OUT") : err();
+    std::set<std::string> notOurs;
+    for (const std::string& f : exampleFiles) {
+      for (const std::string& l : textLines(e2e::slurp(work_ / f))) notOurs.insert(pad(l, 80));
+    }
+    ASSERT_EQ(firstErrorIn(channel).find("PTSOLV") != std::string::npos ||
+                  firstErrorIn(channel).find("SR PTSLV") != std::string::npos,
+              c.merged)
+        << "the merged case needs PTSOLV's error lines before the run's own";
+    checkSummary(work_, r, {}, channel, exampleFates("not written"), false, notOurs);
+    const json s = readSummary(work_ / "RUN.JSON");
+    const std::string first = s.at("first_error");
+    EXPECT_EQ(first.rfind(" *** SR OPNERR: OPEN FAILED\n", 0), 0u) << first;
+    EXPECT_NE(first.find("NONE0010.OUT"), std::string::npos) << first;
+    EXPECT_EQ(s.at("stations").at("found"), 7);
+    EXPECT_EQ(s.at("satellites_removed"), json::array());
+  }
+}
+
+// Where the summary cannot be, or cannot be written whole, the run says so
+// and ends with an error; it never leaves a part of one.
+TEST_F(Reports, SummaryThatCannotBeWritten) {
+  exampleCampaign("");
+  std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+  inp.replace(inp.find("RUNSUM 1  \"RUN.JSON\""), 20, "RUNSUM 1  \"PTSCAN.INP\"");
+  write("PTSCAN.INP", inp);
+  e2e::Ran r = run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(err().find("OUTPUT FILE WOULD OVERWRITE AN INPUT FILE"), std::string::npos) << err();
+  EXPECT_EQ(e2e::slurp(work_ / "PTSCAN.INP"), inp);
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  inp.replace(inp.find("RUNSUM 1  \"PTSCAN.INP\""), 22, "RUNSUM 1  \"/dev/full\"");
+  write("PTSCAN.INP", inp);
+  r = run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(err().find("WRITE FAILED"), std::string::npos) << err();
+  EXPECT_NE(err().find("/dev/full"), std::string::npos) << err();
+  EXPECT_NE(e2e::slurp(work_ / "PTSCAN.OUT").find(">>> Program ended with an error"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists("/dev/full")) << "the device must stay";
+  for (const auto& e : fs::directory_iterator(work_)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+// A run that fails before the summary's name is known writes none.
+TEST_F(Reports, NoSummaryBeforeItsNameIsKnown) {
+  exampleCampaign("");
+  std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+  inp.replace(inp.find("SYSOUT 1  \"PTSCAN.OUT\""), 22, "SYSOUT 1  \"no/PTSCAN.OUT\"");
+  write("PTSCAN.INP", inp);
+  const e2e::Ran r = run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_FALSE(fs::exists(work_ / "RUN.JSON"));
 }
 
 }  // namespace

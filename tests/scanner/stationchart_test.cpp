@@ -1,5 +1,6 @@
-// The pure parts of the station report and chart: the end of the RMS axis,
-// the CSV fields and the texts of the SVG document.
+// The pure parts of the station report, chart and run summary: the end of
+// the RMS axis, the CSV fields, the texts of the SVG document and the
+// strings of the JSON summary.
 
 #include "scanner/stationchart.h"
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/runsummary.h"
 #include "scanner/stationreport.h"
 
 namespace {
@@ -64,6 +66,50 @@ TEST(StationChart, TextsEscapedAndKeptAscii) {
   EXPECT_EQ(scanner::xmlText("A<B>&\"C\""), "A&lt;B&gt;&amp;&quot;C&quot;");
   EXPECT_EQ(scanner::xmlText("Z\xC3\xBCRICH\x01"), "Z??RICH?");
   EXPECT_EQ(scanner::xmlText("plain 1.5 m"), "plain 1.5 m");
+}
+
+TEST(StationChart, TextsFittedToTheirRoomWithAnEllipsis) {
+  // At 10 px a character cell of the chart is 6.1 px wide; the widths are
+  // whole cells.
+  const double cell = 6.1;
+  struct Case {
+    std::string text;
+    double width;
+    std::string shown;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJKLMNOP", 16 * cell, "ABCDEFGHIJKLMNOP", false},  // a name of 16 fits 16 cells
+      {"ABCDEFGHIJKLMNOP", 15 * cell, "ABCDEFGHIJKLMN\xE2\x80\xA6", true},
+      {"A<B", 2 * cell, "A\xE2\x80\xA6", true},  // cut before it is escaped
+      {"A<B", 3 * cell, "A&lt;B", false},
+      {"", 0, "", false},
+      {"AB", 0.5 * cell, "", true},  // no room for even the ellipsis
+  };
+  for (const Case& c : cases) {
+    bool cut = false;
+    EXPECT_EQ(scanner::fitText(c.text, c.width, 10, &cut), c.shown) << c.text << " in " << c.width;
+    EXPECT_EQ(cut, c.cut) << c.text << " in " << c.width;
+  }
+}
+
+TEST(RunSummary, JsonStringsEscapedAndValidUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
+      {"two\nlines\tand\r", "\"two\\nlines\\tand\\r\""},
+      {std::string("nul\0bell\x07"
+                   "del\x7f",
+                   13),
+       "\"nul\\u0000bell\\u0007del\\u007f\""},
+      {"Z\xC3\xBCrich", "\"Z\xC3\xBCrich\""},         // valid UTF-8 stays
+      {"Z\xFCrich", "\"Z\\ufffdrich\""},              // a Latin-1 byte does not
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},             // an overlong form
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},   // beyond the first plane
+      {"cut \xE2\x80", "\"cut \\ufffd\\ufffd\""},     // a sequence cut short
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(scanner::jsonString(in), out) << in;
 }
 
 }  // namespace
