@@ -688,7 +688,8 @@ using Fates = std::map<std::string, std::pair<std::string, std::string>>;  // ke
 // removed satellites), and the files on disk.
 void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row>& rows,
                   const std::string& errChannel, const Fates& fates, bool screened = true,
-                  const std::set<std::string>& notMessages = {}) {
+                  const std::set<std::string>& notMessages = {},
+                  const std::map<std::string, std::string>& before = {}) {
   json s;
   try {
     s = readSummary(work / "RUN.JSON");
@@ -742,6 +743,8 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
       const std::string text = e2e::slurp(file);
       EXPECT_EQ(o.at("bytes"), text.size()) << path;
       EXPECT_EQ(o.at("lines"), std::count(text.begin(), text.end(), '\n')) << path;
+    } else if (before.count(path)) {
+      EXPECT_EQ(e2e::slurp(file), before.at(path)) << path << " is " << state;
     } else {
       EXPECT_FALSE(fs::exists(file)) << path << " is " << state;
       EXPECT_TRUE(o.at("bytes").is_null()) << path;
@@ -1055,7 +1058,7 @@ TEST_F(Reports, ThreeThousandStations) {
 
 // A run that fails after the summary's name is known: the summary is
 // written whole and says how the run ended, why, and that no output was
-// written.
+// written: the outputs of the run before it stay as they were.
 TEST_F(Reports, SummaryOfAFailingRun) {
   struct Case {
     const char* what;
@@ -1074,6 +1077,11 @@ TEST_F(Reports, SummaryOfAFailingRun) {
     fs::remove_all(work_);
     fs::create_directories(work_);
     exampleCampaign("");
+    ASSERT_EQ(run().exitStatus, 0);
+    std::map<std::string, std::string> before;
+    for (const auto& [kw, fate] : exampleFates("written")) {
+      before[fate.first] = e2e::slurp(work_ / fate.first);
+    }
     std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
     const std::size_t list = inp.find("FILLST 6");
     ASSERT_NE(list, std::string::npos);
@@ -1096,7 +1104,10 @@ TEST_F(Reports, SummaryOfAFailingRun) {
                   firstErrorIn(channel).find("SR PTSLV") != std::string::npos,
               c.merged)
         << "the merged case needs PTSOLV's error lines before the run's own";
-    checkSummary(work_, r, {}, channel, exampleFates("not written"), false, notOurs);
+    checkSummary(work_, r, {}, channel, exampleFates("not written"), false, notOurs, before);
+    for (const auto& e : fs::directory_iterator(work_)) {
+      EXPECT_EQ(e.path().filename().string().find("ptscan-tmp"), std::string::npos) << e.path();
+    }
     const json s = readSummary(work_ / "RUN.JSON");
     const std::string first = s.at("first_error");
     EXPECT_EQ(first.rfind(" *** SR OPNERR: OPEN FAILED\n", 0), 0u) << first;
@@ -1129,7 +1140,7 @@ TEST_F(Reports, SummaryThatCannotBeWritten) {
             std::string::npos);
   EXPECT_TRUE(fs::exists("/dev/full")) << "the device must stay";
   for (const auto& e : fs::directory_iterator(work_)) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find("ptscan-tmp"), std::string::npos) << e.path();
   }
 }
 
