@@ -40,24 +40,42 @@ struct Noted {
 std::vector<Noted> noted;
 bool screeningDone = false;
 
-// The first error message of the run as the error channel got it: its head
-// line and its continuation lines, up to the empty line that ends it.
+// The first and the last error message of the run as the error channel got
+// them: a head line that begins with "***" and its continuation lines, up
+// to the empty line that ends it. Not every such message ends the run (a
+// keyword not found is written so and the run goes on); the one that ends
+// a failed run is mostly the last.
 std::vector<std::string> firstError;
-bool firstErrorDone = false;
+std::vector<std::string> lastError;
+bool inMessage = false;  // lines go on to the message begun last
+bool inFirst = false;    // and that message is the first
 constexpr std::size_t maxErrorLines = 12;
 
 void watchErrorChannel(std::string_view rec) {
-  if (firstErrorDone) return;
   const std::string_view text = textrec::trimmed(rec);
-  if (firstError.empty()) {
-    if (text.starts_with(" ***")) firstError.emplace_back(text);
+  if (text.starts_with(" ***")) {
+    const bool first = firstError.empty();
+    lastError.assign(1, std::string(text));
+    if (first) firstError = lastError;
+    inMessage = true;
+    inFirst = first;
     return;
   }
-  if (textrec::isBlank(text) || firstError.size() >= maxErrorLines) {
-    firstErrorDone = true;
+  if (!inMessage) return;
+  if (textrec::isBlank(text) || lastError.size() >= maxErrorLines) {
+    inMessage = false;
+    inFirst = false;
     return;
   }
-  firstError.emplace_back(text);
+  if (inFirst) firstError.emplace_back(text);
+  lastError.emplace_back(text);
+}
+
+std::string messageText(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "null";
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return jsonString(text);
 }
 
 // ISO 8601 local time with milliseconds and the offset from UTC.
@@ -220,7 +238,9 @@ void markRunStart() {
   noted.clear();
   screeningDone = false;
   firstError.clear();
-  firstErrorDone = false;
+  lastError.clear();
+  inMessage = false;
+  inFirst = false;
   runSum.assign(255, ' ');
   files::forgetCommit();
   runprot::setEndStep(nullptr);
@@ -262,13 +282,8 @@ std::string runSummaryText(int irc) {
   field("exit_status", std::to_string(exitStatus));
   field("return_code", std::to_string(irc));
   field("result", jsonString(exitStatus == 0 ? "success" : "error"));
-  std::string err = "null";
-  if (!firstError.empty()) {
-    std::string text;
-    for (const std::string& l : firstError) text += (text.empty() ? "" : "\n") + l;
-    err = jsonString(text);
-  }
-  field("first_error", err);
+  field("first_error", messageText(firstError));
+  field("last_error", messageText(lastError));
   auto channel = [](int lfn) {
     const std::string name(textrec::trimmed(textrec::unitName(lfn)));
     return name.empty() ? jsonString("(console)") : jsonString(name);

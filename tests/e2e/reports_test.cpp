@@ -647,25 +647,30 @@ std::vector<std::string> textLines(const std::string& text) {
   return lines;
 }
 
-// The first error message of a channel: its " ***" line and the lines that
+// The error messages of a channel: each " ***" line with the lines that
 // follow it up to an empty one, without trailing blanks. Lines copied from
 // PTSOLV's output (skip) are no messages of the run.
-std::string firstErrorIn(const std::string& channel, const std::set<std::string>& skip = {}) {
-  std::string msg;
+std::vector<std::string> errorsIn(const std::string& channel,
+                                  const std::set<std::string>& skip = {}) {
+  std::vector<std::string> msgs;
   bool in = false;
   for (const std::string& raw : textLines(channel)) {
     const std::string l = trimRight(raw);
-    if (!in) {
-      if (l.rfind(" ***", 0) == 0 && !skip.count(raw)) {
-        msg = l;
-        in = true;
-      }
-      continue;
+    if (l.rfind(" ***", 0) == 0 && !skip.count(raw)) {
+      msgs.push_back(l);
+      in = true;
+    } else if (l.empty()) {
+      in = false;
+    } else if (in) {
+      msgs.back() += "\n" + l;
     }
-    if (l.empty()) break;
-    msg += "\n" + l;
   }
-  return msg;
+  return msgs;
+}
+
+std::string firstErrorIn(const std::string& channel, const std::set<std::string>& skip = {}) {
+  const std::vector<std::string> msgs = errorsIn(channel, skip);
+  return msgs.empty() ? std::string() : msgs.front();
 }
 
 // The satellites of the program output's "SATELLITE NUMBER(S):" line.
@@ -708,11 +713,13 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
   EXPECT_EQ(s.at("exit_status"), r.exitStatus);
   EXPECT_EQ(s.at("return_code"), r.exitStatus == 0 ? 0 : 2);
   EXPECT_EQ(s.at("result"), r.exitStatus == 0 ? "success" : "error");
-  const std::string first = firstErrorIn(errChannel, notMessages);
-  if (first.empty()) {
+  const std::vector<std::string> errors = errorsIn(errChannel, notMessages);
+  if (errors.empty()) {
     EXPECT_TRUE(s.at("first_error").is_null()) << s.at("first_error");
+    EXPECT_TRUE(s.at("last_error").is_null()) << s.at("last_error");
   } else {
-    EXPECT_EQ(s.at("first_error"), first);
+    EXPECT_EQ(s.at("first_error"), errors.front());
+    EXPECT_EQ(s.at("last_error"), errors.back());
   }
 
   const json& st = s.at("stations");

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -307,6 +308,48 @@ TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
   // The sweep has passed the point where the new outputs take the place of the old.
   EXPECT_TRUE(seen.count("old"));
   EXPECT_TRUE(seen.count("new"));
+}
+
+// With a run summary asked for, a run stopped by a signal still leaves one,
+// whole, that says the run was stopped and that no output was written; a run
+// that the signal came too late for says it succeeded.
+TEST_F(KilledRuns, StoppedBySigtermLeavesASummaryOfTheStop) {
+  int stopped = 0;
+  for (int at = 1; at <= changes_; ++at) {
+    freshWork();
+    setOption("RUNSUM", "RUN.JSON");
+    const Ended e = run({{"PTSCAN_SHIM_AT", std::to_string(at)}, {"PTSCAN_SHIM_SIG", "TERM"}});
+    ASSERT_TRUE(e.exited) << "change " << at << ": " << e.describe();
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "change " << at;
+    nlohmann::json sum;
+    try {
+      sum = nlohmann::json::parse(readFile(work_ / "RUN.JSON"));
+    } catch (const std::exception& ex) {
+      FAIL() << "change " << at << ": no whole summary: " << ex.what();
+    }
+    EXPECT_EQ(sum.at("exit_status"), e.status) << "change " << at;
+    const std::string state = checkOldOrNew(at);
+    if (e.status == 1) {
+      ++stopped;
+      // The run's first error message is the keyword it misses; the
+      // last, the stop.
+      const std::string first = sum.at("first_error");
+      EXPECT_NE(first.find("EXTPZO"), std::string::npos) << "change " << at << ": " << first;
+      const std::string last = sum.at("last_error");
+      EXPECT_EQ(last.rfind(" *** SR STOPCHK: RUN STOPPED BY A SIGNAL\n", 0), 0u)
+          << "change " << at << ": " << last;
+      for (const auto& o : sum.at("outputs")) {
+        EXPECT_EQ(o.at("state"), "not written") << "change " << at << ": " << o.dump();
+      }
+      EXPECT_EQ(state, "old") << "change " << at;
+    } else {
+      EXPECT_EQ(sum.at("result"), "success") << "change " << at;
+      for (const auto& o : sum.at("outputs")) {
+        EXPECT_NE(o.at("state"), "not written") << "change " << at << ": " << o.dump();
+      }
+    }
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 TEST_F(KilledRuns, StoppedBySigtermAtEveryChangeEndsInOrderWithOldOrNewOutputs) {
