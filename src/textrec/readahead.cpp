@@ -1,9 +1,11 @@
 #include "textrec/readahead.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -45,8 +47,17 @@ class Worker {
   }
 
  private:
+  // Signals stay with the thread that runs the program: the thread is
+  // started with all of them blocked, so that a signal can interrupt the
+  // program's own system calls (a write that waits for the reader of a
+  // FIFO) and its handler runs where the program looks for its flag.
   Worker() {
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     std::thread([this] { run(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   static void pause() {

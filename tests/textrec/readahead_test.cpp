@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -168,6 +169,30 @@ TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
       EXPECT_EQ(get(path("ahead")), bytes);
     }
   }
+}
+
+// The thread that reads ahead takes no signal: a signal that asks the run to
+// stop must reach the thread that runs it, and interrupt what it waits for.
+TEST_F(ReadAheadTest, ThreadThatReadsAheadTakesNoSignal) {
+  open(std::string(3 * buf, 'x') + "\n" + std::string(3 * buf, 'y') + "\n");
+  textrec::Line l;
+  ASSERT_EQ(textrec::readLine(aheadLfn, 80, l), RecStatus::ok);
+  int others = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    std::string blocked;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0) blocked = line.substr(7);
+    }
+    const unsigned long long mask = std::stoull(blocked, nullptr, 16);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) {
+      EXPECT_NE(mask >> (sig - 1) & 1u, 0u) << "signal " << sig << " of thread " << task.path();
+    }
+    ++others;
+  }
+  EXPECT_GE(others, 1) << "no thread reads ahead";
 }
 
 }  // namespace
