@@ -33,7 +33,7 @@ class FileScan {
  public:
   explicit FileScan(std::string_view filNam) : filNam_(filNam) {
     // The file is read from its start to its end, line after line.
-    textrec::readAhead(locLfn);
+    if (detail::quickLines) textrec::readAhead(locLfn);
     padded_.reserve(80);
     staName_.reserve(16);
     type_.reserve(3);

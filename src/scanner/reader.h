@@ -11,8 +11,9 @@ void scanPtsolvFile(std::string_view filNam);
 
 namespace detail {
 // Whether the common epoch and table lines are read in one pass where they
-// stand (true, as a run does) or every line goes through the layouts, the
-// reference that tests hold the quick reading to.
+// stand and the file is read ahead (true, as a run does) or every line goes
+// through the layouts and the file is read plainly, the reference that tests
+// hold the quick reading to.
 extern bool quickLines;
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
@@ -34,9 +35,12 @@ class Worker {
   ssize_t wait(BackgroundRead* job) {
     // A read of a block from the file cache takes some ten microseconds: a
     // short spin finds most of them done without putting the thread to
-    // sleep and waking it again.
-    for (int i = 0; i < 4000 && !job->done_.load(std::memory_order_acquire); ++i) {
+    // sleep and waking it again. It is bounded in time, not in turns, as a
+    // pause lasts ten times longer on some processors than on others.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    for (int i = 1; !job->done_.load(std::memory_order_acquire); ++i) {
       pause();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
     }
     if (!job->done_.load(std::memory_order_acquire)) {
       std::unique_lock<std::mutex> lock(m_);

@@ -30,9 +30,11 @@ namespace {
 // through the buffer, not into memory.
 constexpr std::size_t bufSize = unitBufferSize;
 
-// The first block of a file read ahead is read right away, small, so that
-// its lines are being handed out while the next, full block is read.
-constexpr std::size_t firstAheadBlock = 64 * 1024;
+// The first block of a file read ahead is read right away and small, so
+// that its lines are being handed out while the next one is read; each
+// block after it is twice as large as the one before, up to the buffer, so
+// that the reads get ahead of the lines soon in a small file too.
+constexpr std::size_t firstAheadBlock = 16 * 1024;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -403,7 +405,7 @@ ssize_t takeAhead(Unit& u) {
   u.rend = keep;
   u.readPos += static_cast<off_t>(keep);
   if (!a.end) {
-    a.room = bufSize - a.cut;
+    a.room = std::min(std::max(2 * keep, firstAheadBlock), bufSize - a.cut);
     a.job.submit(u.fd, a.next.get() + a.cut, a.room);
   }
   return static_cast<ssize_t>(keep);
