@@ -54,6 +54,13 @@ TEST(LayoutRead, IntegerFields) {
     if (c.status == RecStatus::ok) {
       EXPECT_EQ(v, c.value);
     }
+    // A compiled plan, which converts into an int on its own path, reads alike.
+    const std::string rec = c.rec;
+    int p = -999;
+    EXPECT_EQ(ReadPlan(c.layout).read(Line(rec.data(), rec.size()), p), c.status);
+    if (c.status == RecStatus::ok) {
+      EXPECT_EQ(p, c.value);
+    }
   }
 }
 
