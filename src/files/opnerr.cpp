@@ -7,6 +7,8 @@
 
 namespace files {
 
+std::string openFailed;
+
 void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_view srName) {
   // Only the low byte is the error; C++ % keeps the sign of ios.
   const int e = ios % 256;
@@ -16,6 +18,7 @@ void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_v
                   "16X,\"PGM./SUBR.: \",A10,/,16X,\"IOSTAT    : \",I6,/,"
                   "16X,\"FILE UNIT : \",I6,/)",
                   textrec::trimmed(filNam), srName, e, lfn);
+  openFailed = textrec::trimmed(filNam);
   runprot::EXITRC(2);
 }
 

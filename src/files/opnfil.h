@@ -23,6 +23,10 @@ void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::stri
 // Reports a failed open (ios modulo 256 not 0) on lfnPrt (0: the console) and ends the run.
 void OPNERR(int lfnPrt, int lfn, int ios, std::string_view filNam, std::string_view srName);
 
+// The name of the file whose failed open OPNERR reported last, as reported;
+// empty when none. The console's closing line says where it was looked for.
+extern std::string openFailed;
+
 // With lfn: name, exist and opened of the unit. Without lfn, with file: the
 // name is resolved (an unresolved variable ends the run), then exist, opened
 // and number (-1 when not open) of that file. A name output that holds

@@ -4,6 +4,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/strict.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -59,6 +60,7 @@ void report(int option, const std::string& body) {
   const std::string head = option == 2 ? " *** SR RPLENVAR: " : " ### SR RPLENVAR: ";
   textrec::putRec(runprot::errLfn, "(/,A,/)", head + body);
   if (option == 2) runprot::EXITRC(2);
+  runprot::STRICTCK();
 }
 
 }  // namespace

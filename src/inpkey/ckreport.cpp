@@ -7,6 +7,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/strict.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 
@@ -58,6 +59,8 @@ void writeHead(const ReportHead& head) {
 
 void writeEnd() {
   textrec::putRec(runprot::errLfn, "(A)", "");
+  // Whether the caller goes on or not, a strict run does not.
+  runprot::STRICTCK();
 }
 
 void checkDescrLength(std::string_view routine, std::string_view descr, std::string_view keyLine) {

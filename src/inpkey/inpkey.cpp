@@ -8,6 +8,7 @@
 
 #include "files/limits.h"
 #include "runprot/lfns.h"
+#include "runprot/strict.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 
@@ -83,6 +84,7 @@ void lookUp(std::string_view keyWord, List& keyValue, int& irc) {
         " *** SR READKEYS: Keyword \"" + std::string(textrec::trimmed(keyWord)) + "\" not found.";
     const std::string fil = "Input file name:  " + std::string(textrec::trimmed(inpKey.filNam));
     textrec::putRec(runprot::errLfn, "(/,A,/18X,A,/)", msg, fil);
+    runprot::STRICTCK();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "inpkey/ckopt.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "runprot/strict.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/unit.h"
@@ -119,6 +120,7 @@ void OPNSYS() {
           errLfn, "(/,A,/,16X,A,/)",
           " ### SR OPNSYS: Special program output requested, but default file name found.",
           "Program output: " + std::string(outTrim));
+      STRICTCK();
     }
   }
 

@@ -7,6 +7,7 @@
 #include "files/filnam.h"
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
+#include "runprot/strict.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "timeutil/dates.h"
@@ -79,10 +80,12 @@ void PRITIT(std::string_view pgmNam, std::string_view purpose, std::optional<int
   if (textrec::isBlank(title)) {
     textrec::putRec(errLfn, "(/,A,/)",
                     " ### SR PRITIT: Please enter a title to characterize the program run.");
+    STRICTCK();
   }
   if (textrec::isBlank(purpose)) {
     textrec::putRec(errLfn, "(/,A,/)",
                     " ### SR PRITIT: There should be a short description of the program.");
+    STRICTCK();
   }
 
   auto labelled = [&](std::string_view label, std::string_view value) {

@@ -17,9 +17,11 @@
 #include "runprot/opnsys.h"
 #include "runprot/pritit.h"
 #include "runprot/stopsig.h"
+#include "runprot/strict.h"
 #include "runprot/timing.h"
 #include "runprot/wrterr.h"
 #include "scanner/clockfile.h"
+#include "scanner/keywords.h"
 #include "scanner/reader.h"
 #include "scanner/reportfile.h"
 #include "scanner/resultlists.h"
@@ -95,10 +97,12 @@ void readOptions() {
       textrec::putRec(runprot::errLfn, "(/,A,/,A,/)",
                       " ### PG PTSCAN: NO BROADCAST CLOCK OUTPUT FILE SPECIFIED",
                       "                CLOCK FILE WILL NOT BE ADAPTED");
+      runprot::STRICTCK();
     } else if (files::sameFile(clkInp, clkOut)) {
       textrec::putRec(runprot::errLfn, "(/,A,A,2(/,16X,A),/)",
                       " ### PG PTSCAN: ", "THE NAMES FOR THE INPUT AND RESULT SATELLITE CLOCK FILE",
                       "HAVE TO BE DIFFERENT.", "THE SATELLITE CLOCK FILE WILL NOT BE MODFIED.");
+      runprot::STRICTCK();
       noClk = 1;
     }
   }
@@ -113,7 +117,37 @@ std::string_view listKeyword(bool quiet) {
   const std::string radio = firstValue("RADIO_1", irc);
   if (textrec::eqPadded(radio, "1")) return "FILLST";
   if (textrec::eqPadded(radio, "0")) return "OUTPUT";
+  if (!quiet && irc == 0 && runprot::strictRun()) {
+    textrec::putRec(runprot::errLfn, "(/,A,A,A,/,16X,A,/)", " *** PG PTSCAN: RADIO_1 IS \"",
+                    textrec::trimmed(radio), "\", NEITHER 1 (FILLST) NOR 0 (OUTPUT)",
+                    "NO PTSOLV OUTPUT FILE WOULD BE SCANNED.");
+    runprot::STRICTCK();
+  }
   return {};
+}
+
+// Keywords that the program does not know are mostly misspelt ones, which
+// leave their option at its default without a word: a strict run refuses
+// them, all of them named before it ends.
+void refuseUnknownKeywords() {
+  // Checked only when given, so that a run without it is not touched; a
+  // faulty value is reported and leaves the run not strict.
+  if (files::KEYEXIST("STRICT")) {
+    int errCnt = 0;
+    inpkey::CKOPTB(1, {"STRICT"}, "PTSCAN", "Strict run: every message ends it", errCnt);
+  }
+  if (!runprot::strictRun()) return;
+  bool unknown = false;
+  for (const inpkey::t_key& k : inpkey::inpKey.keys) {
+    if (knownKeyword(k.name) != nullptr) continue;
+    const std::string nearest = nearestKeyword(k.name);
+    textrec::putRec(runprot::errLfn, "(/,A,A,/,16X,A,/)",
+                    " *** PG PTSCAN: UNKNOWN KEYWORD IN THE INPUT FILE: ", textrec::trimmed(k.name),
+                    nearest.empty() ? std::string("THE PROGRAM DOES NOT READ IT.")
+                                    : "DID YOU MEAN " + nearest + "?");
+    unknown = true;
+  }
+  if (unknown) runprot::STRICTCK();
 }
 
 // The files that the run reads besides the input file and "SYSINP", for the
@@ -169,6 +203,7 @@ void PTSCAN() {
   runprot::DEFCON(0);
   runprot::PRITIT("PTSCAN", "Extract PTSOLV program output");
   inpkey::PRFLNA();
+  refuseUnknownKeywords();
 
   resetOptions();
   readOptions();

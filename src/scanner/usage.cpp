@@ -3,8 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
+#include "files/filnam.h"
+#include "files/opnfil.h"
+#include "inpkey/inpkey.h"
+#include "runprot/lfns.h"
 #include "runprot/process.h"
+#include "textrec/fixtext.h"
+#include "textrec/unit.h"
 
 #ifndef PTSCAN_VERSION
 #error "PTSCAN_VERSION comes from the project version in CMakeLists.txt"
@@ -16,6 +24,7 @@ namespace {
 
 constexpr const char* helpText =
     "Usage: ptscan OPTIONS-FILE\n"
+    "       ptscan --check OPTIONS-FILE\n"
     "       ptscan --help | -h | --version\n"
     "\n"
     "Screens the stations of a run of the point-positioning program PTSOLV.\n"
@@ -34,10 +43,59 @@ constexpr const char* helpText =
     "one blank, name it. No environment variable is read: ${VAR} in file\n"
     "names comes from the ENVIRONMENT keyword of the options file.\n"
     "\n"
+    "--check reads the options file and writes nothing: it says, line by line,\n"
+    "what a run would meet (unknown keywords, missing ones and the value taken\n"
+    "instead, values outside their choices, every file name, missing inputs,\n"
+    "output clashes, the limits and rules in force); exit status 0 when a run\n"
+    "would start without a message, 1 when not. STRICT 1 in the options file\n"
+    "makes every message that a run would let pass end it with an error.\n"
+    "\n"
     "Exit status: 0 when the run finished successfully, 1 when it ended with\n"
-    "an error (the messages are on the error channel).\n"
+    "an error (the messages are on the error channel; standard error says\n"
+    "where).\n"
     "\n"
     "The manual page tells every keyword, rule, file and message: man ptscan\n";
+
+bool writeAll(int fd, std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  while (n > 0) {
+    const ssize_t k = ::write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+// The first value of a keyword as the run took it, its variables resolved;
+// read from the record directly, since the run is over.
+std::string keywordFile(std::string_view keyWord) {
+  for (const inpkey::t_key& k : inpkey::inpKey.keys) {
+    if (!textrec::eqPadded(k.name, keyWord) || k.value.empty()) continue;
+    std::string name = textrec::fit(k.value[0], 255);
+    files::RPLENVAR(0, name);
+    return std::string(textrec::stripped(name));
+  }
+  return {};
+}
+
+// Where the messages of the run went: the console (empty), the file of the
+// error channel, or nowhere when the console itself failed.
+std::optional<std::string> errorChannel() {
+  const int lfn = runprot::errLfn;
+  if (lfn == 6) {
+    if (textrec::unitError(6) != 0) return std::nullopt;
+    return std::string();
+  }
+  return keywordFile(lfn == 997 ? "SYSERR" : "SYSOUT");
+}
+
+std::string currentFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
 
 }  // namespace
 
@@ -55,16 +113,49 @@ std::optional<std::string> infoText(const std::vector<std::string>& args) {
 std::optional<int> answerInfoRequest() {
   const std::optional<std::string> text = infoText(runprot::commandArgs());
   if (!text) return std::nullopt;
-  const char* p = text->data();
-  std::size_t n = text->size();
-  while (n > 0) {
-    const ssize_t k = ::write(1, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return 1;
-    p += k;
-    n -= static_cast<std::size_t>(k);
+  return writeAll(1, *text) ? 0 : 1;
+}
+
+std::string endOfRunLines(int exitStatus, const std::vector<std::string>& args,
+                          std::optional<std::string> errChannel, std::string_view openFailed,
+                          std::string_view folder) {
+  if (exitStatus == 0) return {};
+  std::string out;
+  if (errChannel) {
+    out += errChannel->empty()
+               ? "ptscan: run ended with an error; messages on the console above\n"
+               : "ptscan: run ended with an error; messages in " + *errChannel + "\n";
   }
-  return 0;
+  // The options file as the run took it: all arguments joined by one blank.
+  std::string joined;
+  for (const std::string& a : args) {
+    const std::string_view t = textrec::stripped(a);
+    if (t.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += t;
+  }
+  const bool noFile = joined.empty() || (!args.empty() && !args[0].empty() && args[0][0] == '-' &&
+                                         ::access(joined.c_str(), F_OK) != 0);
+  if (noFile) out += "usage: ptscan OPTIONS_FILE (see ptscan --help)\n";
+  if (!openFailed.empty() && openFailed.front() != '/' && !(noFile && openFailed == joined)) {
+    out += "ptscan: \"" + std::string(openFailed) + "\" was looked for in " + std::string(folder) +
+           " (names are taken relative to the current folder)\n";
+  }
+  return out;
+}
+
+void endRunProcess(int exitStatus) {
+  textrec::flushAllUnits();
+  std::string failed = files::openFailed;
+  if (!failed.empty()) {
+    // As the open took it: variables resolved, leading blanks gone.
+    failed = textrec::fit(failed, 255);
+    files::RPLENVAR(0, failed);
+    failed = std::string(textrec::stripped(failed));
+  }
+  (void)writeAll(2, endOfRunLines(exitStatus, runprot::commandArgs(), errorChannel(), failed,
+                                  currentFolder()));
+  std::_Exit(exitStatus);
 }
 
 }  // namespace scanner

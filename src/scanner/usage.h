@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scanner {
@@ -19,5 +20,20 @@ std::optional<std::string> infoText(const std::vector<std::string>& args);
 // exit status when the command line asked for it (0, or 1 when the text could
 // not be written), none when the command line starts a run.
 std::optional<int> answerInfoRequest();
+
+// The lines that a run which does not end cleanly adds on standard error,
+// given where its error channel went (the console, or the name of its file;
+// empty when even the console failed): that it ended with an error and where
+// its messages are; the usage when the command line named no options file
+// (nothing, or a word starting with "-" that is no file); the folder in which
+// a relative name that could not be opened was looked for. Nothing for exit
+// status 0. Standard output and the files of the run are not touched.
+std::string endOfRunLines(int exitStatus, const std::vector<std::string>& args,
+                          std::optional<std::string> errChannel, std::string_view openFailed,
+                          std::string_view folder);
+
+// Ends the process of a run of the shipped program: flushes the units, adds
+// the lines above on standard error and exits with the status.
+[[noreturn]] void endRunProcess(int exitStatus);
 
 }  // namespace scanner
