@@ -3,14 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "textrec/blanks.h"
 #include "textrec/layout.h"
 
 namespace textrec {
 namespace {
-
-std::string blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
 
 TEST(LayoutRead, IntegerFields) {
   struct Case {

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "textrec/blanks.h"
 #include "textrec/layout.h"
 
 namespace textrec {
 namespace {
 
 using Records = std::vector<std::string>;
-
-std::string blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
 
 struct WriteCase {
   const char* layout;

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "textrec/blanks.h"
+
 namespace textrec {
 namespace {
 
-std::string blanks(std::size_t n) {
-  return std::string(n, ' ');
-}
 std::string num12(long long v) {
   const std::string s = std::to_string(v);
   return blanks(12 - s.size()) + s;
