@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the build needs when it is missing (Debian packages).
+# Installs what the build needs when it is missing (Debian packages): with
+# "program" only what building the program takes, otherwise what the tests
+# take as well; further words add the tools of other builds.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-# The tests draw the station chart with a real SVG renderer.
-command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
-# The tests read the run summary back with a strict JSON parser; the program
-# itself uses none.
-[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+if [ "${1:-}" != "program" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+  # The tests draw the station chart with a real SVG renderer.
+  command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
+  # The tests read the run summary back with a strict JSON parser; the program
+  # itself uses none.
+  [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+fi
 # Whether a compiler builds and runs a one-line program with the given flags
 # (the sanitizer and fuzzer runtimes come in packages of their own).
 probe() {

@@ -45,10 +45,17 @@ constexpr KnownKeyword table[] = {
     {"OUTPUT", "PTSOLV output files"},
     {"FILLST_TXT_COL_1", "column title of the printed list"},
     {"OUTPUT_TXT_COL_1", "column title of the printed list"},
+    // The lists of this program have one column: the keywords of further
+    // columns are the package's, not read here.
+    {"FILLST_EXT_COL_", "extension of a further list column", false},
+    {"FILLST_PTH_COL_", "directory of a further list column", false},
+    {"OUTPUT_EXT_COL_", "extension of a further list column", false},
+    {"OUTPUT_PTH_COL_", "directory of a further list column", false},
     {"CLKINP", "broadcast clock file read"},
     {"CLKOUT", "adapted broadcast clock file"},
     {"STAREP", "station report (CSV)"},
     {"STAPLT", "station chart (SVG)"},
+    {"RUNSUM", "run summary (JSON)"},
     {"STRICT", "check box: every message ends the run"},
     {"CONST", "constants file of the package", false},
 };

@@ -136,13 +136,17 @@ std::string Checker::run(int& problems) {
   descriptions();
   detection();
   clockFiles();
-  for (const char* key : {"STAREP", "STAPLT"}) {
-    const std::string name = first(key);
+  const struct {
+    const char* key;
+    const char* what;
+  } reports[] = {{"STAREP", "station report"}, {"STAPLT", "station chart"},
+                 {"RUNSUM", "run summary"}};
+  for (const auto& r : reports) {
+    const std::string name = first(r.key);
     if (name.empty()) {
-      note(std::string(key) + ": not given; no station " +
-           (std::string_view(key) == "STAREP" ? "report" : "chart"));
+      note(std::string(r.key) + ": not given; no " + r.what);
     } else {
-      outputs_.push_back({key, name});
+      outputs_.push_back({r.key, name});
     }
   }
   fileList();

@@ -202,8 +202,10 @@ void PTSCAN() {
   readRunSummaryOption();
   runprot::DEFCON(0);
   runprot::PRITIT("PTSCAN", "Extract PTSOLV program output");
-  inpkey::PRFLNA();
+  // Before the listing of the files, which looks up the keywords that the
+  // descriptions name: a misspelt one is best refused with its name.
   refuseUnknownKeywords();
+  inpkey::PRFLNA();
 
   resetOptions();
   readOptions();

@@ -1,6 +1,8 @@
-// Every keyword that the program reads from its options file is described in
-// the manual page. The keywords are found in the program's sources, so that a
-// keyword added to the code without a word in the manual fails here.
+// Every keyword that the program reads from its options file is in its table
+// of known keywords (which the check of an options file and the strict run go
+// by) and is described in the manual page. The keywords are found in the
+// program's sources, so that a keyword added to the code without a line in
+// the table or a word in the manual fails here.
 //
 // A keyword counts as read when it is
 //  - a literal argument in a call of a routine that takes a keyword, that is
@@ -23,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "scanner/keywords.h"
 
 namespace fs = std::filesystem;
 
@@ -207,11 +211,26 @@ bool mentioned(const std::string& page, const std::string& key) {
 }
 
 TEST(ManualPage, DescribesEveryKeywordTheProgramReads) {
-  const std::set<std::string> keys = keywordsRead();
+  std::set<std::string> keys = keywordsRead();
+  for (const scanner::KnownKeyword& k : scanner::keywordTable()) keys.insert(std::string(k.name));
   const std::string page = manualText();
   ASSERT_FALSE(page.empty()) << "no manual page at " << PTSCAN_MANPAGE;
   for (const std::string& key : keys) {
     EXPECT_TRUE(mentioned(page, key)) << "the manual page does not describe the keyword " << key;
+  }
+}
+
+// The table of known keywords holds every keyword the code reads: a name of
+// its own, or for a prefix or suffix of a family a name that holds it.
+TEST(KnownKeywords, TableHoldsEveryKeywordTheProgramReads) {
+  const auto table = scanner::keywordTable();
+  for (const std::string& key : keywordsRead()) {
+    bool found = false;
+    for (const scanner::KnownKeyword& k : table) {
+      const bool part = key.front() == '_' || key.back() == '_';
+      found = found || k.name == key || (part && k.name.find(key) != std::string_view::npos);
+    }
+    EXPECT_TRUE(found) << key << " is read by the code but missing in the keyword table";
   }
 }
 
