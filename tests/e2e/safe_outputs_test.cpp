@@ -32,14 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
+std::string readWhole(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void writeFile(const fs::path& p, const std::string& text) {
+void writeWhole(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
 }
@@ -124,7 +124,7 @@ class Child {
     e.exited = WIFEXITED(st);
     e.status = e.exited ? WEXITSTATUS(st) : -1;
     e.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    e.console = readFile(console_);
+    e.console = readWhole(console_);
     return e;
   }
 
@@ -156,7 +156,7 @@ class SafeOutputs : public ::testing::Test {
   // Sets a keyword of one value in the options file of dir (adds it when missing).
   static void setOption(const fs::path& dir, const std::string& key, const std::string& value,
                         const std::string& file = "PTSCAN.INP") {
-    std::istringstream in(readFile(dir / file));
+    std::istringstream in(readWhole(dir / file));
     std::string out;
     std::string line;
     bool found = false;
@@ -168,17 +168,17 @@ class SafeOutputs : public ::testing::Test {
       out += line + "\n";
     }
     if (!found) out += key + " 1  \"" + value + "\"\n";
-    writeFile(dir / file, out);
+    writeWhole(dir / file, out);
   }
   void setOption(const std::string& key, const std::string& value) { setOption(work_, key, value); }
   void dropOption(const std::string& key) {
-    std::istringstream in(readFile(work_ / "PTSCAN.INP"));
+    std::istringstream in(readWhole(work_ / "PTSCAN.INP"));
     std::string out;
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind(key + " ", 0) != 0) out += line + "\n";
     }
-    writeFile(work_ / "PTSCAN.INP", out);
+    writeWhole(work_ / "PTSCAN.INP", out);
   }
 
   Ended run(const fs::path& dir, const std::map<std::string, std::string>& env = {},
@@ -193,7 +193,7 @@ class SafeOutputs : public ::testing::Test {
     fs::remove(count);
     const Ended e = run(dir, {{"PTSCAN_SHIM_COUNT", count.string()}});
     EXPECT_TRUE(e.exited) << e.describe();
-    return std::stoi(readFile(count));
+    return std::stoi(readWhole(count));
   }
 
   // The files of a folder by name, regular files with their contents.
@@ -201,7 +201,7 @@ class SafeOutputs : public ::testing::Test {
     std::map<std::string, std::string> out;
     for (const auto& ent : fs::directory_iterator(dir)) {
       out[ent.path().filename().string()] =
-          ent.is_regular_file() && !ent.is_symlink() ? readFile(ent.path()) : "<not a file>";
+          ent.is_regular_file() && !ent.is_symlink() ? readWhole(ent.path()) : "<not a file>";
     }
     return out;
   }
@@ -216,7 +216,7 @@ class SafeOutputs : public ::testing::Test {
 
   // Old outputs of an earlier run in the folder, each with a text of its own.
   void plantOldOutputs() {
-    for (const std::string& name : dataOutputs) writeFile(work_ / name, "OLD " + name + "\n");
+    for (const std::string& name : dataOutputs) writeWhole(work_ / name, "OLD " + name + "\n");
   }
 
   fs::path tmp_;
@@ -261,7 +261,7 @@ class KilledRuns : public SafeOutputs {
     int newOnes = 0;
     for (const std::string& name : dataOutputs) {
       const bool exists = fs::exists(work_ / name);
-      const std::string text = exists ? readFile(work_ / name) : "";
+      const std::string text = exists ? readWhole(work_ / name) : "";
       const bool isOld = exists && text == "OLD " + name + "\n";
       const bool isNew = newFiles_.count(name) ? exists && text == newFiles_[name] : !exists;
       EXPECT_TRUE(isOld || isNew) << name << " after a stop at change " << at << ":\n" << text;
@@ -288,7 +288,7 @@ TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
     seen.insert(state);
     // What the error channel said up to the kill is in the error file, all
     // of it once the new outputs are in place.
-    const std::string err = readFile(work_ / "PTSCAN.ERR");
+    const std::string err = readWhole(work_ / "PTSCAN.ERR");
     EXPECT_EQ(newFiles_["PTSCAN.ERR"].substr(0, err.size()), err) << "change " << at;
     if (state == "new") {
       EXPECT_EQ(err, newFiles_["PTSCAN.ERR"]) << "change " << at;
@@ -300,7 +300,7 @@ TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
     for (const std::string& name : dataOutputs) {
       EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
       if (newFiles_.count(name)) {
-        EXPECT_EQ(readFile(work_ / name), newFiles_[name]) << name;
+        EXPECT_EQ(readWhole(work_ / name), newFiles_[name]) << name;
       }
     }
     EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "after a kill at change " << at;
@@ -323,7 +323,7 @@ TEST_F(KilledRuns, StoppedBySigtermLeavesASummaryOfTheStop) {
     EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "change " << at;
     nlohmann::json sum;
     try {
-      sum = nlohmann::json::parse(readFile(work_ / "RUN.JSON"));
+      sum = nlohmann::json::parse(readWhole(work_ / "RUN.JSON"));
     } catch (const std::exception& ex) {
       FAIL() << "change " << at << ": no whole summary: " << ex.what();
     }
@@ -363,14 +363,14 @@ TEST_F(KilledRuns, StoppedBySigtermAtEveryChangeEndsInOrderWithOldOrNewOutputs) 
     if (e.status == 1) {
       ++stopped;
       EXPECT_EQ(state, "old") << "change " << at;
-      const std::string err = readFile(work_ / "PTSCAN.ERR") + e.console;
+      const std::string err = readWhole(work_ / "PTSCAN.ERR") + e.console;
       EXPECT_TRUE(contains(err,
                            " *** SR STOPCHK: RUN STOPPED BY A SIGNAL\n"
                            "                SIGNAL    : SIGTERM\n"))
           << "change " << at << ":\n"
           << err;
       EXPECT_TRUE(
-          contains(readFile(work_ / "PTSCAN.OUT") + e.console, ">>> Program ended with an error"))
+          contains(readWhole(work_ / "PTSCAN.OUT") + e.console, ">>> Program ended with an error"))
           << "change " << at;
     } else {
       // Too late to stop: the outputs were in place already.
@@ -388,7 +388,7 @@ TEST_F(KilledRuns, SigintEndsTheRunInOrder) {
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(checkOldOrNew(5), "old");
-  EXPECT_TRUE(contains(readFile(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
+  EXPECT_TRUE(contains(readWhole(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
 
@@ -414,18 +414,18 @@ TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
   setOption(work_, "SYSERR", "TWO.ERR", "TWO.INP");
   const Ended list = run(work_, {}, "TWO.INP");
   EXPECT_EQ(list.status, 1) << list.describe();
-  EXPECT_TRUE(contains(readFile(work_ / "TWO.ERR"),
+  EXPECT_TRUE(contains(readWhole(work_ / "TWO.ERR"),
                        " *** PG PTSCAN: OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN\n"
                        "                KEYWORD: FILBAD\n"))
-      << readFile(work_ / "TWO.ERR");
+      << readWhole(work_ / "TWO.ERR");
 
   // Outputs of their own: no wait, no clash.
   setOption(work_, "FILBAD", "THREE.BAD", "TWO.INP");
   setOption(work_, "FIL_OK", "THREE.OK", "TWO.INP");
   setOption(work_, "CLKOUT", "THREE.CLK", "TWO.INP");
   const Ended own = run(work_, {}, "TWO.INP");
-  EXPECT_EQ(own.status, 0) << own.describe() << readFile(work_ / "TWO.ERR");
-  EXPECT_EQ(readFile(work_ / "THREE.BAD"), newFiles_["BADSTA.LST"]);
+  EXPECT_EQ(own.status, 0) << own.describe() << readWhole(work_ / "TWO.ERR");
+  EXPECT_EQ(readWhole(work_ / "THREE.BAD"), newFiles_["BADSTA.LST"]);
 
   first.resume();
   const Ended done = first.wait();
@@ -433,10 +433,10 @@ TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
   for (const std::string& name : dataOutputs) {
     EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
     if (newFiles_.count(name)) {
-      EXPECT_EQ(readFile(work_ / name), newFiles_[name]) << name;
+      EXPECT_EQ(readWhole(work_ / name), newFiles_[name]) << name;
     }
   }
-  EXPECT_EQ(readFile(work_ / "PTSCAN.ERR"), newFiles_["PTSCAN.ERR"]);
+  EXPECT_EQ(readWhole(work_ / "PTSCAN.ERR"), newFiles_["PTSCAN.ERR"]);
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
 
@@ -478,10 +478,10 @@ TEST_F(SafeOutputs, FifosWithAReaderAreWrittenAndNeverDeleted) {
   setOption("FILBAD", "BAD.FIFO");
   setOption("FIL_OK", "OK.FIFO");
   const Ended e = run();
-  EXPECT_EQ(e.status, 0) << e.describe() << readFile(work_ / "PTSCAN.ERR");
+  EXPECT_EQ(e.status, 0) << e.describe() << readWhole(work_ / "PTSCAN.ERR");
   EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
   EXPECT_TRUE(isFifo(work_ / "OK.FIFO")) << "an empty list on a FIFO deletes nothing";
-  EXPECT_EQ(bad.take(), readFile(ref / "BADSTA.LST"));
+  EXPECT_EQ(bad.take(), readWhole(ref / "BADSTA.LST"));
   EXPECT_EQ(ok.take(), "");
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
@@ -492,7 +492,7 @@ TEST_F(SafeOutputs, AFifoWithoutAReaderIsAnOpenFailureNotAHang) {
   setOption("FILBAD", "BAD.FIFO");
   const Ended e = Child(work_, "PTSCAN.INP", {}).wait(std::chrono::seconds(20));
   EXPECT_EQ(e.status, 1) << e.describe();
-  const std::string err = readFile(work_ / "PTSCAN.ERR");
+  const std::string err = readWhole(work_ / "PTSCAN.ERR");
   EXPECT_TRUE(contains(err,
                        " *** SR OPNERR: OPEN FAILED\n"
                        "                FILE NAME : BAD.FIFO\n"))
@@ -500,7 +500,7 @@ TEST_F(SafeOutputs, AFifoWithoutAReaderIsAnOpenFailureNotAHang) {
   EXPECT_TRUE(contains(err, "IOSTAT    :      6\n")) << err;  // no reader (ENXIO)
   EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
   for (const std::string& name : dataOutputs) {
-    EXPECT_EQ(readFile(work_ / name), "OLD " + name + "\n") << name;
+    EXPECT_EQ(readWhole(work_ / name), "OLD " + name + "\n") << name;
   }
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
@@ -558,7 +558,7 @@ TEST_F(SafeOutputs, DevicesAreWrittenAsTheyAreAndNeverReplacedOrDeleted) {
   setOption("RMSMAX", "0.001");
   setOption("FIL_OK", "NULL.DEV");
   const Ended emptyList = run();
-  EXPECT_EQ(emptyList.status, 0) << emptyList.describe() << readFile(work_ / "PTSCAN.OUT");
+  EXPECT_EQ(emptyList.status, 0) << emptyList.describe() << readWhole(work_ / "PTSCAN.OUT");
   EXPECT_TRUE(isCharDevice(work_ / "NULL.DEV", 3)) << "an empty list on a device deletes nothing";
 
   setOption("SYSOUT", "FULL.DEV");
@@ -586,13 +586,13 @@ TEST_F(SafeOutputs, LinksStayAndTheFilesTheyPointToAreReplaced) {
   ASSERT_EQ(run(ref).status, 0);
 
   const Ended e = run();
-  EXPECT_EQ(e.status, 0) << e.describe() << readFile(work_ / "PTSCAN.ERR");
+  EXPECT_EQ(e.status, 0) << e.describe() << readWhole(work_ / "PTSCAN.ERR");
   for (const char* link : {"OUT.LNK", "BAD.LNK", "OK.LNK"}) {
     EXPECT_TRUE(fs::is_symlink(work_ / link)) << link;
   }
   EXPECT_TRUE(
-      contains(readFile(work_ / "real" / "PTSCAN.OUT"), ">>> Program finished successfully"));
-  EXPECT_EQ(readFile(work_ / "BADSTA.LST"), readFile(ref / "BADSTA.LST"));
+      contains(readWhole(work_ / "real" / "PTSCAN.OUT"), ">>> Program finished successfully"));
+  EXPECT_EQ(readWhole(work_ / "BADSTA.LST"), readWhole(ref / "BADSTA.LST"));
   EXPECT_FALSE(fs::exists(work_ / "OKSTA.LST")) << "the file of an empty list is deleted";
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
   EXPECT_EQ(leftovers(work_ / "real"), std::vector<std::string>{});
@@ -617,7 +617,7 @@ TEST_F(SafeOutputs, OutputsThatReachOneFileThroughLinksClash) {
     setOption(c.key, c.link);
     const Ended e = run();
     EXPECT_EQ(e.status, 1) << e.describe();
-    const std::string err = readFile(work_ / "PTSCAN.ERR");
+    const std::string err = readWhole(work_ / "PTSCAN.ERR");
     EXPECT_TRUE(contains(err, "TWO OUTPUT FILES WOULD BE THE SAME FILE")) << err;
     EXPECT_TRUE(contains(err, c.other)) << err;
     EXPECT_FALSE(fs::exists(work_ / c.target));

@@ -107,10 +107,10 @@ TEST_P(ChangedInput, EndsTheRunNamingTheFileAndKeepsTheOldOutputs) {
   }
 }
 
-std::string caseLabel(const ::testing::TestParamInfo<ChangeCase>& p) {
+std::string changeLabel(const ::testing::TestParamInfo<ChangeCase>& p) {
   return p.param.label;
 }
-INSTANTIATE_TEST_SUITE_P(EveryInput, ChangedInput, ::testing::ValuesIn(changeCases), caseLabel);
+INSTANTIATE_TEST_SUITE_P(EveryInput, ChangedInput, ::testing::ValuesIn(changeCases), changeLabel);
 
 // A file that is only read at the same points ends the run well: the cases
 // above fail because of their change.

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int lfn = 23;
+constexpr int listLfn = 23;
 
 class OutFileTest : public ::testing::Test {
  protected:
@@ -131,9 +131,9 @@ TEST_F(OutFileTest, AWholeOutputReplacesItsFileOnlyAtTheCommit) {
     SCOPED_TRACE(commit ? "committed" : "abandoned");
     put(path("LIST"), "old\n");
     ::chmod(path("LIST").c_str(), 0664);
-    ASSERT_EQ(textrec::openUnit(lfn, path("LIST"), whole), 0);
-    ASSERT_EQ(textrec::writeRecord(lfn, "new"), 0);
-    ASSERT_EQ(textrec::closeUnit(lfn), 0);
+    ASSERT_EQ(textrec::openUnit(listLfn, path("LIST"), whole), 0);
+    ASSERT_EQ(textrec::writeRecord(listLfn, "new"), 0);
+    ASSERT_EQ(textrec::closeUnit(listLfn), 0);
     EXPECT_EQ(get(path("LIST")), "old\n") << "before the commit";
     if (commit) {
       EXPECT_TRUE(textrec::commitOutputs().empty());
@@ -149,10 +149,10 @@ TEST_F(OutFileTest, AWholeOutputReplacesItsFileOnlyAtTheCommit) {
 }
 
 TEST_F(OutFileTest, AWholeOutputStillOpenAtTheCommitIsClosedAndCommitted) {
-  ASSERT_EQ(textrec::openUnit(lfn, path("LIST"), {.output = textrec::OutputKind::whole}), 0);
-  ASSERT_EQ(textrec::writeRecord(lfn, "new"), 0);
+  ASSERT_EQ(textrec::openUnit(listLfn, path("LIST"), {.output = textrec::OutputKind::whole}), 0);
+  ASSERT_EQ(textrec::writeRecord(listLfn, "new"), 0);
   EXPECT_TRUE(textrec::commitOutputs().empty());
-  EXPECT_FALSE(textrec::unitOpen(lfn));
+  EXPECT_FALSE(textrec::unitOpen(listLfn));
   EXPECT_EQ(get(path("LIST")), "new\n");
 }
 
@@ -160,8 +160,8 @@ TEST_F(OutFileTest, AnEmptyWholeOutputDeletesTheFileALinkPointsTo) {
   const textrec::OpenRequest whole{.output = textrec::OutputKind::whole};
   put(path("LIST"), "old\n");
   fs::create_symlink("LIST", dir_ / "LINK");
-  ASSERT_EQ(textrec::openUnit(lfn, path("LINK"), whole), 0);
-  ASSERT_EQ(textrec::closeUnit(lfn, true), 0);
+  ASSERT_EQ(textrec::openUnit(listLfn, path("LINK"), whole), 0);
+  ASSERT_EQ(textrec::closeUnit(listLfn, true), 0);
   EXPECT_TRUE(fs::exists(dir_ / "LIST")) << "before the commit";
   EXPECT_TRUE(textrec::commitOutputs().empty());
   EXPECT_FALSE(fs::exists(dir_ / "LIST"));

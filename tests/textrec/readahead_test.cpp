@@ -141,26 +141,26 @@ TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
       if (textrec::readLine(plainLfn, 80, a) == RecStatus::ok) plain.emplace_back(a.view());
       if (source.next(80, b) == RecStatus::ok) ahead.emplace_back(b.view());
     }
-    for (const int lfn : {plainLfn, aheadLfn}) {
+    for (const int unit : {plainLfn, aheadLfn}) {
       switch (then) {
         case Then::write:
-          EXPECT_EQ(textrec::writeRecord(lfn, "written"), 0);
-          EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+          EXPECT_EQ(textrec::writeRecord(unit, "written"), 0);
+          EXPECT_EQ(textrec::rewindUnit(unit), 0);
           break;
         case Then::rewind:
-          EXPECT_EQ(textrec::rewindUnit(lfn), 0);
+          EXPECT_EQ(textrec::rewindUnit(unit), 0);
           break;
         case Then::close:
-          EXPECT_EQ(textrec::closeUnit(lfn), 0);
+          EXPECT_EQ(textrec::closeUnit(unit), 0);
           break;
       }
     }
     if (then != Then::close) {
-      for (const int lfn : {plainLfn, aheadLfn}) {
-        std::vector<std::string>& into = lfn == plainLfn ? plain : ahead;
+      for (const int unit : {plainLfn, aheadLfn}) {
+        std::vector<std::string>& into = unit == plainLfn ? plain : ahead;
         textrec::Line l;
-        while (textrec::readLine(lfn, 80, l) == RecStatus::ok) into.emplace_back(l.view());
-        EXPECT_EQ(textrec::closeUnit(lfn), 0);
+        while (textrec::readLine(unit, 80, l) == RecStatus::ok) into.emplace_back(l.view());
+        EXPECT_EQ(textrec::closeUnit(unit), 0);
       }
     }
     EXPECT_EQ(ahead, plain);
