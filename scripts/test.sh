@@ -56,7 +56,8 @@ for group in $groups; do
   summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   n=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
   failed=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-  skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Skipped ' "$log" || true)
+  # Listed at the end as "	 69 - Suite.Name (Skipped)".
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
   n=${n:-0}
   failed=${failed:-1}
   total=$((total + n))
@@ -65,18 +66,18 @@ for group in $groups; do
   line=$(printf '   %-14s %4d tests  %3d failed  %2d skipped  %4d s' "$group" "$n" "$failed" \
     "$skipped" $((SECONDS - start)))
   echo "$line"
-  [ "$failed" -ne 0 ] && failedGroups+=("$group")
+  if [ "$failed" -ne 0 ]; then failedGroups+=("$group"); fi
   # Why each skipped test was skipped: the message GoogleTest gives with it.
-  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Skipped ' "$log" |
-    sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*/\1/' |
+  grep -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" |
+    sed -E 's/^[[:space:]]+[0-9]+ - (.*) \(Skipped\)$/\1/' |
     while read -r name; do
       why=$("build/$group" --gtest_filter="$name" 2>&1 |
         sed -n '/Skipped$/,/^\[  SKIPPED \]/p' | sed '1d;$d' | tr '\n' ' ')
       echo "      skipped $name: ${why:-no reason given}"
-    done
+    done || true
 done
 
-for group in "${failedGroups[@]}"; do
+for group in "${failedGroups[@]+"${failedGroups[@]}"}"; do
   echo
   echo "==== failures of $group (the whole run: $logs/$group.log)"
   # From the line of a failed test up to the start of the next test.
