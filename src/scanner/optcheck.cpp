@@ -139,8 +139,8 @@ std::string Checker::run(int& problems) {
   const struct {
     const char* key;
     const char* what;
-  } reports[] = {{"STAREP", "station report"}, {"STAPLT", "station chart"},
-                 {"RUNSUM", "run summary"}};
+  } reports[] = {
+      {"STAREP", "station report"}, {"STAPLT", "station chart"}, {"RUNSUM", "run summary"}};
   for (const auto& r : reports) {
     const std::string name = first(r.key);
     if (name.empty()) {
