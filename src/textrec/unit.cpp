@@ -35,6 +35,8 @@ constexpr std::size_t bufSize = unitBufferSize;
 // block after it is twice as large as the one before, up to the buffer, so
 // that the reads get ahead of the lines soon in a small file too.
 constexpr std::size_t firstAheadBlock = 16 * 1024;
+// The smallest file that is read ahead.
+constexpr off_t minAheadSize = 1024 * 1024;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -880,6 +882,11 @@ void readAhead(int lfn, bool always) {
   if (!u || u->ahead || !u->readable || u->standard || !u->regular || u->scratch) return;
   // From the start of the file only, before anything was read or written.
   if (u->readPos != 0 || u->rend != 0 || u->atEnd || !u->wbuf.empty() || u->sizeAtOpen < 0) return;
+  // Each hand-over between the threads costs some microseconds, more on a
+  // busy machine: a campaign of a thousand files of a few hundred KiB was
+  // measured slower read ahead than read plainly, one of thirty files of
+  // 1.6 MiB no slower.
+  if (!always && u->sizeAtOpen < minAheadSize) return;
   u->ahead = std::make_unique<Ahead>();
 }
 

@@ -126,7 +126,8 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // close) first waits for the read in flight and puts the file position back
 // behind the bytes handed out. Only for a regular file opened by name that
 // has not been read or written yet; for any other unit nothing changes.
-// Where the process may use only one processor the reads would gain nothing
+// Where the process may use only one processor, or for a file below 1 MiB,
+// the hand-overs between the threads would cost more than the reads gain
 // and nothing changes either, unless always is set (for tests).
 void readAhead(int lfn, bool always = false);
 
