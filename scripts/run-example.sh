@@ -10,17 +10,7 @@ root=$(pwd)
 logs="$root/build/run-example-logs"
 mkdir -p "$logs"
 
-# A step whose output is kept in a log, shown only when the step fails.
-step() {
-  local what="$1" log="$2"
-  shift 2
-  echo "== $what"
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    echo "run-example.sh: $what failed (output above, kept in $log)" >&2
-    exit 1
-  fi
-}
+source scripts/step.sh
 
 step "checking the build tools (installs cmake, g++ and make when missing)" "$logs/deps.log" \
   bash scripts/deps.sh program

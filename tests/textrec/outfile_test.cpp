@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "textrec/scratch_folder.h"
 #include "textrec/unit.h"
 
 namespace fs = std::filesystem;
@@ -24,32 +25,18 @@ namespace {
 
 constexpr int listLfn = 23;
 
-class OutFileTest : public ::testing::Test {
+class OutFileTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("outfile_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
+  OutFileTest() : ScratchFolderTest("outfile_test") {}
   void TearDown() override {
     textrec::abandonOutputs();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-  static void put(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
-  static std::string get(const std::string& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    ScratchFolderTest::TearDown();
   }
   static mode_t modeOf(const std::string& p) {
     struct stat st;
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
   }
-  fs::path dir_;
 };
 
 TEST_F(OutFileTest, LinksAreFollowedToTheFileTheyStandFor) {

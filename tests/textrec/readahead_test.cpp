@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "textrec/scratch_folder.h"
 #include "textrec/unit.h"
 
 namespace fs = std::filesystem;
@@ -46,29 +47,13 @@ std::string randomFile(std::mt19937_64& g) {
   return bytes;
 }
 
-class ReadAheadTest : public ::testing::Test {
+class ReadAheadTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("readahead_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
+  ReadAheadTest() : ScratchFolderTest("readahead_test") {}
   void TearDown() override {
     textrec::closeUnit(plainLfn);
     textrec::closeUnit(aheadLfn);
-    fs::remove_all(dir_);
-  }
-
-  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-  static void put(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string get(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    ScratchFolderTest::TearDown();
   }
 
   // Both copies of the file opened, the one on aheadLfn read ahead.
@@ -79,8 +64,6 @@ class ReadAheadTest : public ::testing::Test {
     ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"), {.status = OpenStatus::oldFile}), 0);
     textrec::readAhead(aheadLfn, true);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ReadAheadTest, HandsOutWhatPlainReadsHandOut) {

@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 
+#include "textrec/scratch_folder.h"
+
 namespace fs = std::filesystem;
 using textrec::OpenStatus;
 using textrec::RecStatus;
@@ -20,31 +22,15 @@ namespace {
 constexpr int lfn = 21;
 constexpr int otherLfn = 22;
 
-class UnitTest : public ::testing::Test {
+class UnitTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("unit_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
+  UnitTest() : ScratchFolderTest("unit_test") {}
   void TearDown() override {
     textrec::closeUnit(lfn);
     textrec::closeUnit(otherLfn);
-    fs::remove_all(dir_);
+    ScratchFolderTest::TearDown();
   }
 
-  std::string path(const std::string& leaf) const { return (dir_ / leaf).string(); }
-
-  static void put(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string get(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static std::vector<std::string> readAll(int unit, std::size_t len) {
     std::vector<std::string> recs;
     std::string line;
@@ -53,8 +39,6 @@ class UnitTest : public ::testing::Test {
     EXPECT_EQ(st, RecStatus::eof);
     return recs;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(UnitTest, OpenStatusesOnExistingAndMissingFiles) {
