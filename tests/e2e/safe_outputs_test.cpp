@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +75,16 @@ class Child {
       ::_exit(127);
     }
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    if (!env.empty()) ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
+    if (!env.empty()) {
+      ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
+      // In a sanitizer build the shim is loaded ahead of the sanitizer's
+      // runtime, which refuses to start unless told that this is meant;
+      // elsewhere nothing reads the variable.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string opts =
+          std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+    }
     ::execl(PTSCAN_EXE, PTSCAN_EXE, input.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
