@@ -21,6 +21,15 @@ class ReaderTest : public ScanFixture {
   int scanToEnd(const std::vector<std::string>& lines) {
     return endStatus([&] { scan(lines); }).value_or(-1);
   }
+  // A fresh scan whose nth read of the PTSOLV file fails (none for 0).
+  void restartFailingRead(int nth) {
+    TearDown();
+    SetUp();
+    if (nth > 0) {
+      textrec::injectFault(
+          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = nth, .err = EIO});
+    }
+  }
 };
 
 TEST_F(ReaderTest, StaticStationTakesItsValuesFromFixedColumns) {
@@ -231,12 +240,7 @@ TEST_F(ReaderTest, UnreadableValuesEndTheRunNamingFileAndLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    if (c.failedRead > 0) {
-      textrec::injectFault(
-          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
-    }
+    restartFailingRead(c.failedRead);
     EXPECT_EQ(scanToEnd(c.lines), 1);
     const std::vector<std::string> expected = {
         "", " *** PG PTSCAN: ERROR READING PTSOLV OUTPUT FILE",
@@ -263,12 +267,7 @@ TEST_F(ReaderTest, ReadErrorOutsideTheLineUnderTheHeaderEndsTheScanOrTheTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    if (c.failedRead > 0) {
-      textrec::injectFault(
-          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
-    }
+    restartFailingRead(c.failedRead);
     EXPECT_EQ(scanToEnd(cat(stationLine("A", "A.CZH"), stationLine("B", "B.CZH"), tableHeader(),
                             tableLine("B", "OUT", 3, 60), tableLine("B", "OUT", 4, 60))),
               -1);
