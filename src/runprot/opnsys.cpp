@@ -63,7 +63,7 @@ void openErrorFile(std::string_view name, bool testExistence) {
 void OPNSYS() {
   int errCnt = 0;
   int irc = 0;
-  textrec::setMessageUnit(errLfn);
+  textrec::setMessageUnit(errLfn != outLfn ? errLfn : 0);
   // The register of the run's output files starts here, with the channels.
   files::outputFiles.clear();
 
@@ -124,8 +124,10 @@ void OPNSYS() {
     }
   }
 
-  // What is said on the error channel reaches its file as it is said.
-  textrec::setMessageUnit(errLfn);
+  // What is said on a channel of its own reaches its file as it is said. A
+  // channel merged into the program output is that buffered log: a flush
+  // there would cost a system call for every line of the program output.
+  textrec::setMessageUnit(errLfn != outLfn ? errLfn : 0);
   if (errCnt != 0) EXITRC(2);
 }
 
