@@ -66,8 +66,17 @@ std::size_t badTimPos(int k, int e, int w) {
 }  // namespace
 
 namespace detail {
-std::array<Station, MAXSTA + 1> stations;
+// A run of a dozen stations should not pay at its start for making 3001
+// entries, two names each: the slots are made as the scan reaches them.
+std::vector<Station> stations;
 Station beyond;
+
+Station& growTo(int i) {
+  if (i < 0 || i > MAXSTA) badSlot(i);
+  if (stations.capacity() == 0) stations.reserve(MAXSTA + 1);
+  while (stations.size() <= static_cast<std::size_t>(i)) stations.emplace_back();
+  return stations[static_cast<std::size_t>(i)];
+}
 
 void badSlot(int i) {
   throw std::out_of_range("station table: no slot " + std::to_string(i));
@@ -270,7 +279,7 @@ void resetScanState() {
   nSta = 0;
   nStaAfterFile.clear();
   // Copied from one blank entry, so that the names keep their storage: a
-  // fresh entry moved into each of the 3001 slots would allocate anew.
+  // fresh entry moved into each slot would allocate anew.
   const Station blank;
   for (auto& s : detail::stations) s = blank;
   staIndex.clear();

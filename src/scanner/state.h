@@ -71,18 +71,24 @@ struct Station {
 };
 
 namespace detail {
-extern std::array<Station, MAXSTA + 1> stations;
+// Slots 0 up to the highest one asked for; the others are blank entries
+// not made yet. The room for all MAXSTA + 1 is taken before the first slot
+// is made, so that a slot never moves while the table grows.
+extern std::vector<Station> stations;
 // The slot that pendingStation() hands out while the table is full.
 extern Station beyond;
 [[noreturn]] void badSlot(int i);
+// Makes the blank slots up to slot i.
+Station& growTo(int i);
 }  // namespace detail
 
 // Slot i (1-based) of the table. Slots beyond nSta keep what a dropped epoch
 // entry left in them, as the merging of epoch lines relies on. Inline: the
 // scan asks for a slot several times per epoch line.
 inline Station& sta(int i) {
-  if (i < 0 || i > MAXSTA) detail::badSlot(i);
-  return detail::stations[static_cast<std::size_t>(i)];
+  if (static_cast<std::size_t>(i) < detail::stations.size()) [[likely]]
+    return detail::stations[static_cast<std::size_t>(i)];
+  return detail::growTo(i);
 }
 extern int nSta;
 

@@ -85,7 +85,9 @@ class Child {
           std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
       ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
     }
-    ::execl(PTSCAN_EXE, PTSCAN_EXE, input.c_str(), static_cast<char*>(nullptr));
+    // The shim loads only into the dynamically linked build of the program.
+    const char* exe = env.empty() ? PTSCAN_EXE : PTSCAN_SHIMMED_EXE;
+    ::execl(exe, exe, input.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
 
