@@ -225,6 +225,9 @@ void PTSCAN() {
     if (runprot::stopRequested()) runprot::STOPCHK();
     files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", "READONLY", " ", ios);
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
+    // The start of the next file is read on the side while this one is
+    // scanned: a campaign is a thousand files of a few hundred KiB.
+    if (i < nFil) textrec::readSoon(filLst.at(1, i + 1));
     scanPtsolvFile(filNam);
     runprot::CLSINP(locLfn, " *** PG PTSCAN: ");
     nStaAfterFile.push_back(nSta);

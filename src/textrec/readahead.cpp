@@ -1,5 +1,6 @@
 #include "textrec/readahead.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -13,10 +14,30 @@
 
 namespace textrec::detail {
 
-// The one background thread, started by the first read handed to it. It is
-// never stopped: it waits for work without using the processor, and it is
-// left to the end of the process, so its state is never destroyed either
-// (a unit still reading at the end waits for its read when it is closed).
+// Waits for flag to be set by the other thread, looking without sleeping
+// for up to spinTime. On a virtual machine a sleeping thread takes some
+// fifty microseconds to wake, longer than most waits here last: a scan of a
+// thousand files that slept for each of them took a third longer than one
+// that spun. Bounded in time, not in turns, as a pause lasts ten times
+// longer on some processors than on others. True when the flag was seen.
+bool spinFor(const std::atomic<bool>& flag) {
+  constexpr auto spinTime = std::chrono::microseconds(500);
+  const auto until = std::chrono::steady_clock::now() + spinTime;
+  for (int i = 1; !flag.load(std::memory_order_acquire); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+  }
+  return true;
+}
+
+// The one background thread, started by the first job handed to it. It is
+// never stopped: after a job it looks for the next one for a moment (the
+// next file or block is asked for soon when a scan runs), then waits for
+// work without using the processor. It is left to the end of the process,
+// so its state is never destroyed either (a unit still reading at the end
+// waits for its read when it is closed).
 class Worker {
  public:
   static Worker& get() {
@@ -24,30 +45,26 @@ class Worker {
     return *w;
   }
 
-  void submit(BackgroundRead* job) {
+  // A read that a unit waits for goes before the start of a file that
+  // the run has not opened yet.
+  void submit(BackgroundJob* job, bool urgent) {
     {
       std::lock_guard<std::mutex> lock(m_);
-      queue_.push_back(job);
+      if (urgent) {
+        queue_.push_front(job);
+      } else {
+        queue_.push_back(job);
+      }
+      queued_.store(true, std::memory_order_release);
     }
     work_.notify_one();
   }
 
-  ssize_t wait(BackgroundRead* job) {
-    // A read of a block from the file cache takes some ten microseconds: a
-    // short spin finds most of them done without putting the thread to
-    // sleep and waking it again. It is bounded in time, not in turns, as a
-    // pause lasts ten times longer on some processors than on others.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
-    for (int i = 1; !job->done_.load(std::memory_order_acquire); ++i) {
-      pause();
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-    }
-    if (!job->done_.load(std::memory_order_acquire)) {
+  void wait(BackgroundJob* job) {
+    if (!spinFor(job->done_)) {
       std::unique_lock<std::mutex> lock(m_);
       done_.wait(lock, [&] { return job->done_.load(std::memory_order_acquire); });
     }
-    if (job->result_ < 0) errno = job->err_;
-    return job->result_;
   }
 
  private:
@@ -64,27 +81,18 @@ class Worker {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
-  static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-
   void run() {
     for (;;) {
-      BackgroundRead* job = nullptr;
+      BackgroundJob* job = nullptr;
       {
+        spinFor(queued_);
         std::unique_lock<std::mutex> lock(m_);
         work_.wait(lock, [&] { return !queue_.empty(); });
         job = queue_.front();
         queue_.pop_front();
+        queued_.store(!queue_.empty(), std::memory_order_release);
       }
-      ssize_t k = 0;
-      do {
-        k = ::read(job->fd_, job->dst_, job->room_);
-      } while (k < 0 && errno == EINTR);
-      job->result_ = k;
-      job->err_ = k < 0 ? errno : 0;
+      job->work();
       {
         std::lock_guard<std::mutex> lock(m_);
         job->done_.store(true, std::memory_order_release);
@@ -96,23 +104,95 @@ class Worker {
   std::mutex m_;
   std::condition_variable work_;
   std::condition_variable done_;
-  std::deque<BackgroundRead*> queue_;
+  std::deque<BackgroundJob*> queue_;
+  std::atomic<bool> queued_{false};  // the queue is not empty
 };
 
+void BackgroundJob::start(bool urgent) {
+  inFlight_ = true;
+  done_.store(false, std::memory_order_relaxed);
+  Worker::get().submit(this, urgent);
+}
+
+void BackgroundJob::finish() {
+  if (!inFlight_) return;
+  inFlight_ = false;
+  Worker::get().wait(this);
+}
+
 void BackgroundRead::submit(int fd, char* dst, std::size_t room) {
-  wait();
+  finish();
   fd_ = fd;
   dst_ = dst;
   room_ = room;
-  inFlight_ = true;
-  done_.store(false, std::memory_order_relaxed);
-  Worker::get().submit(this);
+  start(true);
 }
 
 ssize_t BackgroundRead::wait() {
-  if (!inFlight_) return 0;
-  inFlight_ = false;
-  return Worker::get().wait(this);
+  if (!inFlight()) return 0;
+  finish();
+  if (result_ < 0) errno = err_;
+  return result_;
+}
+
+void BackgroundRead::work() {
+  ssize_t k = 0;
+  do {
+    k = ::read(fd_, dst_, room_);
+  } while (k < 0 && errno == EINTR);
+  result_ = k;
+  err_ = k < 0 ? errno : 0;
+}
+
+void BackgroundWholeFile::submit(std::string path, char* dst, std::size_t room) {
+  finish();
+  path_ = std::move(path);
+  dst_ = dst;
+  room_ = room;
+  result_ = -1;
+  start(false);
+}
+
+ssize_t BackgroundWholeFile::wait(struct stat* st) {
+  finish();
+  *st = st_;
+  return result_;
+}
+
+bool sameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void BackgroundWholeFile::work() {
+  result_ = -1;
+  struct stat named;
+  if (::stat(path_.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_size > static_cast<off_t>(room_)) {
+    return;
+  }
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat before;
+  if (::fstat(fd, &before) != 0 || !sameFileState(before, named)) {
+    ::close(fd);
+    return;
+  }
+  const std::size_t size = static_cast<std::size_t>(before.st_size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t k = ::read(fd, dst_ + got, size - got);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  struct stat after;
+  const bool same = ::fstat(fd, &after) == 0 && sameFileState(before, after);
+  ::close(fd);
+  if (!same || got != size) return;
+  st_ = after;
+  result_ = static_cast<ssize_t>(got);
 }
 
 }  // namespace textrec::detail

@@ -35,8 +35,11 @@ constexpr std::size_t bufSize = unitBufferSize;
 // block after it is twice as large as the one before, up to the buffer, so
 // that the reads get ahead of the lines soon in a small file too.
 constexpr std::size_t firstAheadBlock = 16 * 1024;
-// The smallest file that is read ahead.
+// The smallest file that is read ahead. A smaller one is read whole in the
+// background before it is opened, when the run says that it comes next
+// (readSoon), into a buffer of this size.
 constexpr off_t minAheadSize = 1024 * 1024;
+constexpr std::size_t wholeSize = minAheadSize;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -94,6 +97,7 @@ struct Unit {
   // yet; the record that readLine hands out lies just before rpos, or in
   // spill when it was longer than the buffer.
   std::unique_ptr<char[]> rbuf;
+  std::size_t rcap = bufSize;  // wholeSize once a file read whole was taken over
   std::size_t rpos = 0;
   std::size_t rend = 0;
   bool atEnd = false;
@@ -115,6 +119,10 @@ struct Unit {
   // to the read buffer, which is where the file position is put back to
   // when the reading ahead stops.
   std::unique_ptr<Ahead> ahead;
+  // The whole file, read in the background before the open (readSoon)
+  // while the file was as the open found it: the first read takes it over.
+  std::unique_ptr<char[]> soonBuf;
+  std::size_t soonGot = 0;
 
   std::string wbuf;
 
@@ -187,6 +195,19 @@ class UnitTable {
   // unit read ahead uses two.
   void giveReadBuffer(std::unique_ptr<char[]> b) {
     if (b && spareRead_.size() < 2) spareRead_.push_back(std::move(b));
+  }
+  // The same for the buffers of wholeSize that files read whole come in:
+  // one holds the file being scanned while the next is read into another.
+  std::unique_ptr<char[]> takeWholeBuffer() {
+    if (!spareWhole_.empty()) {
+      std::unique_ptr<char[]> b = std::move(spareWhole_.back());
+      spareWhole_.pop_back();
+      return b;
+    }
+    return std::make_unique_for_overwrite<char[]>(wholeSize);
+  }
+  void giveWholeBuffer(std::unique_ptr<char[]> b) {
+    if (b && spareWhole_.size() < 1) spareWhole_.push_back(std::move(b));
   }
 
   int flush(int lfn, Unit& u);
@@ -262,9 +283,17 @@ class UnitTable {
  private:
   void keepReadBuffer(int lfn) {
     auto it = units_.find(lfn);
-    if (it != units_.end()) giveReadBuffer(std::move(it->second.rbuf));
+    if (it == units_.end()) return;
+    Unit& u = it->second;
+    if (u.rcap == wholeSize) {
+      giveWholeBuffer(std::move(u.rbuf));
+    } else {
+      giveReadBuffer(std::move(u.rbuf));
+    }
+    giveWholeBuffer(std::move(u.soonBuf));
   }
   std::vector<std::unique_ptr<char[]>> spareRead_;
+  std::vector<std::unique_ptr<char[]>> spareWhole_;
 
   void setStandard(int lfn) {
     Unit& u = units_[lfn];
@@ -413,9 +442,61 @@ ssize_t takeAhead(Unit& u) {
   return static_cast<ssize_t>(keep);
 }
 
+// The file that the run is to open next for reading, read whole in the
+// background while the file before it is scanned (readSoon). Never
+// destroyed: a read may still be in flight when the process ends.
+struct Soon {
+  detail::BackgroundWholeFile job;
+  std::unique_ptr<char[]> buf;
+  bool pending = false;  // submitted and not claimed or dropped yet
+};
+
+Soon& soon() {
+  static Soon* s = new Soon;
+  return *s;
+}
+
+// At the open of a file read-only: the file read whole in the background,
+// if it was this file, as the open has found it.
+void claimSoon(Unit& u, const struct stat& opened) {
+  Soon& s = soon();
+  if (!s.pending || s.job.path() != u.name) return;
+  s.pending = false;
+  struct stat st;
+  const ssize_t got = s.job.wait(&st);
+  if (got < 0 || !detail::sameFileState(st, opened)) return;
+  u.soonBuf = std::move(s.buf);
+  u.soonGot = static_cast<std::size_t>(got);
+}
+
+// The first read of a unit that claimed its file read whole: the buffer
+// becomes the unit's read buffer as a read of the file would have filled
+// it. Returns what readMore returns; -1 when the file position cannot be
+// put behind it, and the plain reads then read the file again.
+ssize_t takeSoon(Unit& u) {
+  std::unique_ptr<char[]> whole = std::move(u.soonBuf);
+  const std::size_t got = u.soonGot;
+  if (u.readPos != 0 || u.rend != 0 || u.ahead ||
+      ::lseek(u.fd, static_cast<off_t>(got), SEEK_SET) < 0) {
+    table().giveWholeBuffer(std::move(whole));
+    return -1;
+  }
+  ++u.fills;
+  table().giveReadBuffer(std::move(u.rbuf));
+  u.rbuf = std::move(whole);
+  u.rcap = wholeSize;
+  u.rend = got;
+  u.readPos = static_cast<off_t>(got);
+  u.endSeen = true;
+  return static_cast<ssize_t>(got);
+}
+
 // Reads more into the read buffer behind its rend; returns the number of
 // bytes or -1 with errno set.
 ssize_t readMore(Unit& u) {
+  if (u.soonBuf) [[unlikely]] {
+    if (const ssize_t k = takeSoon(u); k >= 0) return k;
+  }
   if (!u.rbuf) u.rbuf = table().takeReadBuffer();
   ++u.fills;
   if (u.ahead) {
@@ -428,7 +509,7 @@ ssize_t readMore(Unit& u) {
   }
   if (u.endSeen) return 0;
   for (;;) {
-    const std::size_t room = bufSize - u.rend;
+    const std::size_t room = u.rcap - u.rend;
     ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, room);
     if (k < 0 && errno == EINTR) continue;
     if (k > 0) {
@@ -483,7 +564,7 @@ RecStatus readLineSlow(Unit& u, std::size_t len, Line& out) {
       u.rend -= u.rpos;
       u.rpos = 0;
     }
-    if (u.rend == bufSize) return readLongLine(u, len, out);
+    if (u.rend == u.rcap) return readLongLine(u, len, out);
     const std::size_t scanned = u.rend;
     const ssize_t k = readMore(u);
     if (k < 0) return RecStatus::error;
@@ -640,6 +721,7 @@ int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
     u.watched = true;
     u.sizeWhenOpened = st.st_size;
     u.mtimeWhenOpened = st.st_mtim;
+    claimSoon(u, st);
   }
   takeIdentity(u, st);
   return 0;
@@ -881,13 +963,37 @@ void readAhead(int lfn, bool always) {
   Unit* u = table().find(lfn);
   if (!u || u->ahead || !u->readable || u->standard || !u->regular || u->scratch) return;
   // From the start of the file only, before anything was read or written.
-  if (u->readPos != 0 || u->rend != 0 || u->atEnd || !u->wbuf.empty() || u->sizeAtOpen < 0) return;
+  if (u->readPos != 0 || u->rend != 0 || u->atEnd || !u->wbuf.empty() || u->sizeAtOpen < 0 ||
+      u->rcap != bufSize || u->soonBuf) {
+    return;
+  }
   // Each hand-over between the threads costs some microseconds, more on a
   // busy machine: a campaign of a thousand files of a few hundred KiB was
   // measured slower read ahead than read plainly, one of thirty files of
   // 1.6 MiB no slower.
   if (!always && u->sizeAtOpen < minAheadSize) return;
   u->ahead = std::make_unique<Ahead>();
+}
+
+void readSoon(std::string_view name, bool always) {
+  if (!always && !secondProcessor()) return;
+  Soon& s = soon();
+  if (s.pending) {
+    struct stat ignored;
+    s.job.wait(&ignored);
+    s.pending = false;
+  }
+  if (!s.buf) s.buf = table().takeWholeBuffer();
+  s.job.submit(std::string(trimmed(name)), s.buf.get(), wholeSize);
+  s.pending = true;
+}
+
+void detail::settleSoon() {
+  Soon& s = soon();
+  if (!s.pending) return;
+  // The job's answer stays for the read that takes it over.
+  struct stat st;
+  s.job.wait(&st);
 }
 
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {

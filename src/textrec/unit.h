@@ -131,10 +131,22 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // and nothing changes either, unless always is set (for tests).
 void readAhead(int lfn, bool always = false);
 
+// The named file is the next one the run opens for reading: its start is
+// read in the background meanwhile, and the first read of the unit that
+// opens it read-only takes those bytes over, if the file is a regular one,
+// unchanged since. What the reads hand out does not change. Only where a
+// second processor may be used, unless always is set (for tests); a later
+// call drops what an earlier one read and nobody took over.
+void readSoon(std::string_view name, bool always = false);
+
 namespace detail {
 // Set while a read or afterRead fault is armed: the reads of every unit then
 // take the path that counts them. Tests only; a shipped run never sets it.
 extern bool readFaultsArmed;
+
+// Waits until the start of the file named to readSoon has been read, so that
+// a test can change the file after it. Tests only.
+void settleSoon();
 
 // The characters of a record of chunk bytes that a reader sees: at most len,
 // without the CR of a CR LF unless the cut has removed it already.

@@ -1,13 +1,17 @@
-// A unit read ahead hands out what plain reads hand out, and whatever else
-// is done with it on the way (a write, a rewind, a close) finds the file as
-// plain reads leave it: each case runs on two copies of one file, one unit
-// reading ahead and one reading plainly, and the two must agree.
+// A unit read ahead, or one whose file was read whole before it was opened,
+// hands out what plain reads hand out, and whatever else is done with it on
+// the way (a write, a rewind, a close) finds the file as plain reads leave
+// it: each case runs on two copies of one file, one unit reading ahead and
+// one reading plainly, and the two must agree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +29,11 @@ namespace {
 constexpr int plainLfn = 31;
 constexpr int aheadLfn = 32;
 constexpr std::size_t buf = textrec::unitBufferSize;
+
+// How the unit on aheadLfn reads: ahead of its records, or from the file
+// read whole in the background before the open (then it is opened read-only,
+// as only such a unit takes that over).
+enum class Mode { ahead, soon };
 
 // Lines of every kind that meet block ends: short ones, empty ones, ones
 // about a block long and ones over two blocks, CR LF ends, a last line
@@ -56,21 +65,28 @@ class ReadAheadTest : public ScratchFolderTest {
     ScratchFolderTest::TearDown();
   }
 
-  // Both copies of the file opened, the one on aheadLfn read ahead.
-  void open(const std::string& bytes) {
+  // Both copies of the file opened, the one on aheadLfn read as mode says.
+  void open(const std::string& bytes, Mode mode = Mode::ahead) {
     put(path("plain"), bytes);
     put(path("ahead"), bytes);
     ASSERT_EQ(textrec::openUnit(plainLfn, path("plain"), {.status = OpenStatus::oldFile}), 0);
-    ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"), {.status = OpenStatus::oldFile}), 0);
-    textrec::readAhead(aheadLfn, true);
+    if (mode == Mode::soon) {
+      textrec::readSoon(path("ahead"), true);
+      ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"),
+                                  {.status = OpenStatus::oldFile, .readOnly = true}),
+                0);
+    } else {
+      ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"), {.status = OpenStatus::oldFile}), 0);
+      textrec::readAhead(aheadLfn, true);
+    }
   }
 };
 
 TEST_F(ReadAheadTest, HandsOutWhatPlainReadsHandOut) {
   std::mt19937_64 g(21);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     SCOPED_TRACE(round);
-    open(round == 0 ? std::string() : randomFile(g));
+    open(round < 2 ? std::string() : randomFile(g), round % 2 == 0 ? Mode::ahead : Mode::soon);
     const std::size_t len = g() % 2 == 0 ? 80 : 1 + g() % 400;
     textrec::LineSource source(aheadLfn);
     for (int k = 0;; ++k) {
@@ -109,11 +125,14 @@ TEST_F(ReadAheadTest, HandsOutWhatPlainReadsHandOut) {
 TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
   enum class Then { write, rewind, close };
   std::mt19937_64 g(22);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const std::string bytes = randomFile(g);
-    open(bytes);
-    const Then then = static_cast<Then>(g() % 3);
+    const Mode mode = round % 2 == 0 ? Mode::ahead : Mode::soon;
+    open(bytes, mode);
+    // A unit opened read-only is not written: it is rewound or closed.
+    Then then = static_cast<Then>(g() % 3);
+    if (mode == Mode::soon && then == Then::write) then = Then::rewind;
     const int taken = static_cast<int>(g() % 3000);
     std::vector<std::string> plain;
     std::vector<std::string> ahead;
@@ -152,6 +171,66 @@ TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
       EXPECT_EQ(get(path("ahead")), bytes);
     }
   }
+}
+
+// A file read whole before its open that changed before the open is read
+// anew: the records are those of the file as it is at the open.
+TEST_F(ReadAheadTest, FileChangedBeforeItsOpenIsReadAnew) {
+  const std::string before = "first line\nsecond line\n";
+  const std::string after = "FIRST LINE\nSECOND LINE\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"rewritten, same size, a later time",
+       [&](const std::string& p) {
+         put(p, after);
+         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), later, 0), 0);
+       }},
+      {"replaced by another file",
+       [&](const std::string& p) {
+         put(p + ".new", after);
+         ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+       }},
+      {"grown", [&](const std::string& p) { put(p, after + "third line\n"); }},
+      {"removed and made again",
+       [&](const std::string& p) {
+         ASSERT_EQ(::unlink(p.c_str()), 0);
+         put(p, after);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = path("changed");
+    put(p, before);
+    textrec::readSoon(p, true);
+    textrec::detail::settleSoon();
+    c.change(p);
+    ASSERT_EQ(textrec::openUnit(aheadLfn, p, {.status = OpenStatus::oldFile, .readOnly = true}), 0);
+    std::string got;
+    textrec::Line l;
+    while (textrec::readLine(aheadLfn, 80, l) == RecStatus::ok) got += std::string(l.view()) + "\n";
+    EXPECT_EQ(got, get(p));
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  }
+}
+
+// A FIFO named as the next file is not opened in the background: its
+// records stay for the reader they are meant for.
+TEST_F(ReadAheadTest, FifoNamedNextIsNotRead) {
+  const std::string p = path("fifo");
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  // Both ends in one descriptor, so that neither the open nor the write waits.
+  const int fd = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "kept\n", 5), 5);
+  textrec::readSoon(p, true);
+  textrec::detail::settleSoon();
+  char back[16] = {};
+  EXPECT_EQ(::read(fd, back, sizeof back), 5);
+  EXPECT_EQ(std::string(back), "kept\n");
+  ::close(fd);
 }
 
 // The thread that reads ahead takes no signal: a signal that asks the run to
