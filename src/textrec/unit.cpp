@@ -40,6 +40,12 @@ constexpr std::size_t firstAheadBlock = 16 * 1024;
 // (readSoon), into a buffer of this size.
 constexpr off_t minAheadSize = 1024 * 1024;
 constexpr std::size_t wholeSize = minAheadSize;
+// Reading files whole before they are opened starts with the 16th file a
+// run names: the second thread costs about a millisecond to start and to
+// touch its buffers, which a campaign of a dozen files does not win back (it
+// took a third longer), while one of a thousand files of 120 to 370 KiB took
+// a third less.
+constexpr int firstSoonCall = 16;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -977,14 +983,19 @@ void readAhead(int lfn, bool always) {
 
 void readSoon(std::string_view name, bool always) {
   if (!always && !secondProcessor()) return;
+  static int calls = 0;
+  if (!always && ++calls < firstSoonCall) return;
+  const std::string path(trimmed(name));
   Soon& s = soon();
   if (s.pending) {
     struct stat ignored;
     s.job.wait(&ignored);
     s.pending = false;
   }
+  // A file larger than the buffer is not read there (its reading ahead
+  // starts when it is opened).
   if (!s.buf) s.buf = table().takeWholeBuffer();
-  s.job.submit(std::string(trimmed(name)), s.buf.get(), wholeSize);
+  s.job.submit(path, s.buf.get(), wholeSize);
   s.pending = true;
 }
 

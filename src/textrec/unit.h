@@ -131,12 +131,14 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // and nothing changes either, unless always is set (for tests).
 void readAhead(int lfn, bool always = false);
 
-// The named file is the next one the run opens for reading: its start is
-// read in the background meanwhile, and the first read of the unit that
-// opens it read-only takes those bytes over, if the file is a regular one,
-// unchanged since. What the reads hand out does not change. Only where a
-// second processor may be used, unless always is set (for tests); a later
-// call drops what an earlier one read and nobody took over.
+// The named file is the next one the run opens for reading: it is read
+// whole in the background meanwhile, and the first read of the unit that
+// opens it read-only takes it over, if it is unchanged since. What the reads
+// hand out does not change. Only for a regular file of up to 1 MiB (larger
+// ones are read ahead as they are scanned), from the 16th file a run names
+// on, and only where a second processor may be used, unless always is set
+// (for tests). A later call drops what an earlier one read and nobody took
+// over.
 void readSoon(std::string_view name, bool always = false);
 
 namespace detail {
