@@ -90,11 +90,15 @@ class FileIdentity {
 };
 
 // Two existing files are the same when they are one file on disk, whatever
-// the spelling or link; otherwise only equal absolute names are the same.
-// A name whose file is absent cannot be one file with an existing one
-// under another name, so the other is only looked at when the first exists.
+// the spelling or link; two absent ones when their absolute names are equal.
+// A name whose file is absent cannot be one file with an existing one under
+// any name: the name it resolves to would name that file. Resolving names
+// costs a look-up per folder on the way, for each of a thousand inputs
+// against an output not written yet, so only two absent files are resolved.
 bool sameIdentity(FileIdentity& a, FileIdentity& b, const fs::path& cwd) {
-  if (a.exists() && b.exists()) return a.sameFileOnDisk(b);
+  const bool exists = a.exists();
+  if (exists != b.exists()) return false;
+  if (exists) return a.sameFileOnDisk(b);
   return a.path(cwd) == b.path(cwd);
 }
 

@@ -1215,16 +1215,13 @@ void abandonOutputs() {
 bool inputChanged(int lfn) {
   Unit* u = table().find(lfn);
   if (!u || !u->watched) return false;
-  struct stat now;
-  if (::fstat(u->fd, &now) != 0) return true;
-  if (now.st_size != u->sizeWhenOpened || now.st_mtim.tv_sec != u->mtimeWhenOpened.tv_sec ||
-      now.st_mtim.tv_nsec != u->mtimeWhenOpened.tv_nsec) {
-    return true;
-  }
-  // A file put in its place under the name (a rename over it) is another file.
+  // One look at the name tells both: whether it still names the file that
+  // was opened (a rename over it puts another file in its place), and then
+  // that file's size and time now. A thousand inputs are asked.
   struct stat named;
-  return ::stat(u->name.c_str(), &named) != 0 || named.st_dev != now.st_dev ||
-         named.st_ino != now.st_ino;
+  return ::stat(u->name.c_str(), &named) != 0 || named.st_dev != u->dev || named.st_ino != u->ino ||
+         named.st_size != u->sizeWhenOpened || named.st_mtim.tv_sec != u->mtimeWhenOpened.tv_sec ||
+         named.st_mtim.tv_nsec != u->mtimeWhenOpened.tv_nsec;
 }
 
 namespace detail {
