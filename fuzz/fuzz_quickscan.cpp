@@ -1,5 +1,7 @@
 // A PTSOLV output file scanned twice: with the common epoch and table lines
-// read where they stand, and with every line going through the layouts. The
+// read where they stand, the file read whole in the background before it is
+// opened read-only, as a campaign's files are, and with every line going
+// through the layouts, the file read plainly. The
 // two must leave the same station table (with the slot after its last
 // entry), running sums, event register, channels and end of the run; any
 // difference aborts.
@@ -38,7 +40,8 @@ std::string scanned(const std::string& name, bool quick) {
   detail::quickLines = quick;
   const int ended = fuzzsupport::guarded([&] {
     int ios = 0;
-    files::OPNFIL(locLfn, name, "OLD", "FORMATTED", " ", " ", ios);
+    if (quick) textrec::readSoon(name, true);
+    files::OPNFIL(locLfn, name, "OLD", "FORMATTED", quick ? "READONLY" : " ", " ", ios);
     if (ios != 0) return;
     scanPtsolvFile(name);
     textrec::closeUnit(locLfn);
