@@ -18,10 +18,12 @@ namespace textrec::detail {
 // for up to spinTime. On a virtual machine a sleeping thread takes some
 // fifty microseconds to wake, longer than most waits here last: a scan of a
 // thousand files that slept for each of them took a third longer than one
-// that spun. Bounded in time, not in turns, as a pause lasts ten times
-// longer on some processors than on others. True when the flag was seen.
+// that looked for 200 microseconds (500 bought no more, 100 no less but
+// leaves less room for a slower file). Bounded in time, not in turns, as a
+// pause lasts ten times longer on some processors than on others. True
+// when the flag was seen.
 bool spinFor(const std::atomic<bool>& flag) {
-  constexpr auto spinTime = std::chrono::microseconds(500);
+  constexpr auto spinTime = std::chrono::microseconds(200);
   const auto until = std::chrono::steady_clock::now() + spinTime;
   for (int i = 1; !flag.load(std::memory_order_acquire); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
