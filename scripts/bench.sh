@@ -2,8 +2,10 @@
 # Benchmarks ptscan on generated campaigns against the I/O floor of the same
 # run: reading every input once through one 64 KiB buffer and writing scratch
 # files as large as the outputs of the run, the lists and the clock file
-# synced and renamed into place as the run does (bench/io_floor). `cat` of the
-# inputs and a plain read loop (read_floor) are shown as references. Builds in
+# synced and renamed into place as the run does (bench/io_floor). The same
+# floor with every output written in place and nothing synced (unsynced),
+# `cat` of the inputs and a plain read loop (read_floor) are shown as
+# references. Builds in
 # Release (installing what is missing) and generates the corpora under
 # bench/corpora/ unless they are there already for the same preset and seed.
 #
@@ -82,6 +84,7 @@ for c in $corpora; do
     $alternate "$runs" "$warmup" \
       "ptscan=$ptscan PTSCAN.INP" \
       "io_floor=$root/$build/io_floor $scratch $sizes ${files[*]}" \
+      "unsynced=$root/$build/io_floor $scratch ${sizes//+/} ${files[*]}" \
       "cat=cat ${files[*]}" \
       "read_floor=$root/$build/read_floor ${files[*]}" \
       --lines "$lines"
