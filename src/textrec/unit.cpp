@@ -146,6 +146,31 @@ int lastStrike(const UnitFault& f) {
   return f.op == FaultOp::afterRead ? f.nth : f.nth + std::max(f.times, 1) - 1;
 }
 
+// Buffers of one size that units give back for the next ones to take. A
+// campaign reads a thousand files one after the other, and a fresh buffer
+// for each would be taken from the system and touched anew every time. The
+// bytes of a buffer are not cleared: only what is read into it is ever
+// looked at.
+class BufferPool {
+ public:
+  BufferPool(std::size_t size, std::size_t kept) : size_(size), kept_(kept) {}
+  std::unique_ptr<char[]> take() {
+    if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(size_);
+    std::unique_ptr<char[]> b = std::move(spare_.back());
+    spare_.pop_back();
+    return b;
+  }
+  // Keeps up to kept buffers; frees the others.
+  void give(std::unique_ptr<char[]> b) {
+    if (b && spare_.size() < kept_) spare_.push_back(std::move(b));
+  }
+
+ private:
+  std::size_t size_;
+  std::size_t kept_;
+  std::vector<std::unique_ptr<char[]>> spare_;
+};
+
 class UnitTable {
  public:
   UnitTable() {
@@ -184,37 +209,12 @@ class UnitTable {
   }
   std::map<int, Unit>& all() { return units_; }
 
-  // A read buffer for a unit that starts to read: the one a closed unit
-  // gave back, if any. A campaign reads a thousand files one after the
-  // other, and a fresh buffer for each would be taken from the system and
-  // touched anew every time. Its bytes are not cleared: only what is read
-  // into it is ever looked at.
-  std::unique_ptr<char[]> takeReadBuffer() {
-    if (!spareRead_.empty()) {
-      std::unique_ptr<char[]> b = std::move(spareRead_.back());
-      spareRead_.pop_back();
-      return b;
-    }
-    return std::make_unique_for_overwrite<char[]>(bufSize);
-  }
-  // Keeps a read buffer that a unit no longer needs for the next one; a
-  // unit read ahead uses two.
-  void giveReadBuffer(std::unique_ptr<char[]> b) {
-    if (b && spareRead_.size() < 2) spareRead_.push_back(std::move(b));
-  }
-  // The same for the buffers of wholeSize that files read whole come in:
-  // one holds the file being scanned while the next is read into another.
-  std::unique_ptr<char[]> takeWholeBuffer() {
-    if (!spareWhole_.empty()) {
-      std::unique_ptr<char[]> b = std::move(spareWhole_.back());
-      spareWhole_.pop_back();
-      return b;
-    }
-    return std::make_unique_for_overwrite<char[]>(wholeSize);
-  }
-  void giveWholeBuffer(std::unique_ptr<char[]> b) {
-    if (b && spareWhole_.size() < 1) spareWhole_.push_back(std::move(b));
-  }
+  // A read buffer for a unit that starts to read, and one of wholeSize for
+  // a file read whole, given back when no longer needed.
+  std::unique_ptr<char[]> takeReadBuffer() { return readBuffers_.take(); }
+  void giveReadBuffer(std::unique_ptr<char[]> b) { readBuffers_.give(std::move(b)); }
+  std::unique_ptr<char[]> takeWholeBuffer() { return wholeBuffers_.take(); }
+  void giveWholeBuffer(std::unique_ptr<char[]> b) { wholeBuffers_.give(std::move(b)); }
 
   int flush(int lfn, Unit& u);
 
@@ -298,8 +298,10 @@ class UnitTable {
     }
     giveWholeBuffer(std::move(u.soonBuf));
   }
-  std::vector<std::unique_ptr<char[]>> spareRead_;
-  std::vector<std::unique_ptr<char[]>> spareWhole_;
+  // A unit read ahead uses two read buffers; one buffer of wholeSize holds
+  // the file being scanned while the next file is read into another.
+  BufferPool readBuffers_{bufSize, 2};
+  BufferPool wholeBuffers_{wholeSize, 1};
 
   void setStandard(int lfn) {
     Unit& u = units_[lfn];
