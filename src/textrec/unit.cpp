@@ -40,8 +40,8 @@ constexpr std::size_t firstAheadBlock = 16 * 1024;
 // (readSoon), into a buffer of this size.
 constexpr off_t minAheadSize = 1024 * 1024;
 constexpr std::size_t wholeSize = minAheadSize;
-// Reading files whole before they are opened starts with the 16th file a
-// run names: the second thread costs about a millisecond to start and to
+// Reading files whole before they are opened starts with the 16th call of
+// readSoon in a run: the second thread costs about a millisecond to start and to
 // touch its buffers, which a campaign of a dozen files does not win back (it
 // took a third longer), while one of a thousand files of 120 to 370 KiB took
 // a third less.

@@ -135,10 +135,9 @@ void readAhead(int lfn, bool always = false);
 // whole in the background meanwhile, and the first read of the unit that
 // opens it read-only takes it over, if it is unchanged since. What the reads
 // hand out does not change. Only for a regular file of up to 1 MiB (larger
-// ones are read ahead as they are scanned), from the 16th file a run names
-// on, and only where a second processor may be used, unless always is set
-// (for tests). A later call drops what an earlier one read and nobody took
-// over.
+// ones are read ahead as they are scanned), from the 16th call of a run on,
+// and only where a second processor may be used, unless always is set (for
+// tests). A later call drops what an earlier one read and nobody took over.
 void readSoon(std::string_view name, bool always = false);
 
 namespace detail {
