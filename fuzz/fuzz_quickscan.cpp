@@ -40,7 +40,11 @@ std::string scanned(const std::string& name, bool quick) {
   detail::quickLines = quick;
   const int ended = fuzzsupport::guarded([&] {
     int ios = 0;
-    if (quick) textrec::readSoon(name, true);
+    if (quick) {
+      // Read before the open, so that the open takes it over.
+      textrec::readSoon({name}, true);
+      textrec::detail::settleSoon();
+    }
     files::OPNFIL(locLfn, name, "OLD", "FORMATTED", quick ? "READONLY" : " ", " ", ios);
     if (ios != 0) return;
     scanPtsolvFile(name);

@@ -216,6 +216,11 @@ void PTSCAN() {
   getFileList();
   checkOutputFiles();
 
+  // The next files are read on the side while one is scanned: a campaign
+  // is a thousand files of a few hundred KiB.
+  std::vector<std::string> toRead;
+  for (int i = 1; i <= nFil; ++i) toRead.emplace_back(textrec::trimmed(filLst.at(1, i)));
+  textrec::readSoon(std::move(toRead));
   for (int i = 1; i <= nFil; ++i) {
     const std::string& filNam = filLst.at(1, i);
     int ios = 0;
@@ -225,9 +230,6 @@ void PTSCAN() {
     if (runprot::stopRequested()) runprot::STOPCHK();
     files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", "READONLY", " ", ios);
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
-    // The start of the next file is read on the side while this one is
-    // scanned: a campaign is a thousand files of a few hundred KiB.
-    if (i < nFil) textrec::readSoon(filLst.at(1, i + 1));
     scanPtsolvFile(filNam);
     runprot::CLSINP(locLfn, " *** PG PTSCAN: ");
     nStaAfterFile.push_back(nSta);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -47,19 +48,36 @@ class Worker {
     return *w;
   }
 
-  // A read that a unit waits for goes before the start of a file that
-  // the run has not opened yet.
+  // A read that a unit waits for goes before the reads of files that the
+  // run has not opened yet, and of those the one furthest ahead goes
+  // first: the run reads the nearest one itself when it comes to it before
+  // this thread has started on it (cancel), so that the two threads share
+  // the reading when reading is the slower part.
   void submit(BackgroundJob* job, bool urgent) {
     {
       std::lock_guard<std::mutex> lock(m_);
       if (urgent) {
-        queue_.push_front(job);
+        urgent_.push_back(job);
       } else {
-        queue_.push_back(job);
+        later_.push_back(job);
       }
       queued_.store(true, std::memory_order_release);
     }
     work_.notify_one();
+  }
+
+  // Takes a job that has not been started off the queue; false when it has.
+  bool cancel(BackgroundJob* job) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (std::deque<BackgroundJob*>* q : {&urgent_, &later_}) {
+      const auto it = std::find(q->begin(), q->end(), job);
+      if (it == q->end()) continue;
+      q->erase(it);
+      queued_.store(!urgent_.empty() || !later_.empty(), std::memory_order_release);
+      job->done_.store(true, std::memory_order_release);
+      return true;
+    }
+    return false;
   }
 
   void wait(BackgroundJob* job) {
@@ -89,10 +107,15 @@ class Worker {
       {
         spinFor(queued_);
         std::unique_lock<std::mutex> lock(m_);
-        work_.wait(lock, [&] { return !queue_.empty(); });
-        job = queue_.front();
-        queue_.pop_front();
-        queued_.store(!queue_.empty(), std::memory_order_release);
+        work_.wait(lock, [&] { return !urgent_.empty() || !later_.empty(); });
+        if (!urgent_.empty()) {
+          job = urgent_.front();
+          urgent_.pop_front();
+        } else {
+          job = later_.back();
+          later_.pop_back();
+        }
+        queued_.store(!urgent_.empty() || !later_.empty(), std::memory_order_release);
       }
       job->work();
       {
@@ -106,14 +129,21 @@ class Worker {
   std::mutex m_;
   std::condition_variable work_;
   std::condition_variable done_;
-  std::deque<BackgroundJob*> queue_;
-  std::atomic<bool> queued_{false};  // the queue is not empty
+  std::deque<BackgroundJob*> urgent_;  // in the order submitted
+  std::deque<BackgroundJob*> later_;   // the last submitted first
+  std::atomic<bool> queued_{false};    // either is not empty
 };
 
 void BackgroundJob::start(bool urgent) {
   inFlight_ = true;
   done_.store(false, std::memory_order_relaxed);
   Worker::get().submit(this, urgent);
+}
+
+bool BackgroundJob::cancel() {
+  if (!inFlight_ || !Worker::get().cancel(this)) return false;
+  inFlight_ = false;
+  return true;
 }
 
 void BackgroundJob::finish() {

@@ -26,6 +26,9 @@ class BackgroundJob {
   virtual ~BackgroundJob() { finish(); }
 
   bool inFlight() const { return inFlight_; }
+  // Takes the job back if the background thread has not started it; true
+  // then, and the job is not in flight any more.
+  bool cancel();
 
  protected:
   void start(bool urgent);

@@ -35,17 +35,25 @@ constexpr std::size_t bufSize = unitBufferSize;
 // block after it is twice as large as the one before, up to the buffer, so
 // that the reads get ahead of the lines soon in a small file too.
 constexpr std::size_t firstAheadBlock = 16 * 1024;
-// The smallest file that is read ahead. A smaller one is read whole in the
-// background before it is opened, when the run says that it comes next
-// (readSoon), into a buffer of this size.
+// The smallest file that is read ahead. A smaller one that the run names
+// among the files it opens next (readSoon) is read whole in the background
+// before it is opened, into a buffer of this size.
 constexpr off_t minAheadSize = 1024 * 1024;
 constexpr std::size_t wholeSize = minAheadSize;
-// Reading files whole before they are opened starts with the 16th call of
-// readSoon in a run: the second thread costs about a millisecond to start and to
-// touch its buffers, which a campaign of a dozen files does not win back (it
-// took a third longer), while one of a thousand files of 120 to 370 KiB took
-// a third less.
-constexpr int firstSoonCall = 16;
+// Files read whole before they are opened: up to three at a time, the one
+// furthest ahead first, while the scan reads the next one itself when the
+// second thread has not started on it. Reading is the slower part on a
+// virtual machine (the thread reads a third slower than a lone reader):
+// with one file at a time a scan of a thousand files waited a third of its
+// time for a read that a slower file had held up, with two it still waited
+// for the one in flight, with three the threads share the reading (the scan
+// took one file in five) and it waits a tenth as long. And only once the
+// run has opened 16 of them: the thread costs about a millisecond to start
+// and to touch its buffers, which a campaign of a dozen files does not win
+// back (it took a third longer), while one of a thousand files of 120 to
+// 370 KiB took a third less.
+constexpr std::size_t soonReads = 3;
+constexpr std::size_t firstSoonFile = 16;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -450,13 +458,22 @@ ssize_t takeAhead(Unit& u) {
   return static_cast<ssize_t>(keep);
 }
 
-// The file that the run is to open next for reading, read whole in the
-// background while the file before it is scanned (readSoon). Never
+// The files that the run is to open for reading, in the order it opens
+// them (readSoon), and the reads of the next ones in the background. Never
 // destroyed: a read may still be in flight when the process ends.
-struct Soon {
+struct SoonRead {
   detail::BackgroundWholeFile job;
   std::unique_ptr<char[]> buf;
-  bool pending = false;  // submitted and not claimed or dropped yet
+  std::size_t index = 0;  // of the file in the list
+  bool pending = false;   // submitted and not claimed or dropped yet
+};
+
+struct Soon {
+  std::vector<std::string> names;
+  std::size_t next = 0;       // the file the run is to open next
+  std::size_t submitted = 0;  // files [0, submitted) were read or passed by
+  bool always = false;
+  std::array<SoonRead, soonReads> reads;
 };
 
 Soon& soon() {
@@ -464,17 +481,43 @@ Soon& soon() {
   return *s;
 }
 
-// At the open of a file read-only: the file read whole in the background,
-// if it was this file, as the open has found it.
+// Hands the reads of the files after the next one opened that are not
+// being read yet to the background, as far as reads are free.
+void readOnSoon(Soon& s) {
+  if (!s.always && s.next < firstSoonFile) return;
+  s.submitted = std::max(s.submitted, s.next);
+  for (SoonRead& r : s.reads) {
+    if (s.submitted >= s.names.size()) return;
+    if (r.pending) continue;
+    if (!r.buf) r.buf = table().takeWholeBuffer();
+    r.index = s.submitted++;
+    r.job.submit(s.names[r.index], r.buf.get(), wholeSize);
+    r.pending = true;
+  }
+}
+
+// At the open of a file read-only: if it is the file of the list that the
+// run was to open next, its read in the background, when the file is as the
+// open has found it; the reads go on to the files after it.
 void claimSoon(Unit& u, const struct stat& opened) {
   Soon& s = soon();
-  if (!s.pending || s.job.path() != u.name) return;
-  s.pending = false;
-  struct stat st;
-  const ssize_t got = s.job.wait(&st);
-  if (got < 0 || !detail::sameFileState(st, opened)) return;
-  u.soonBuf = std::move(s.buf);
-  u.soonGot = static_cast<std::size_t>(got);
+  if (s.next >= s.names.size() || s.names[s.next] != u.name) return;
+  const std::size_t index = s.next++;
+  for (SoonRead& r : s.reads) {
+    if (!r.pending || r.index != index) continue;
+    r.pending = false;
+    // Not started yet: the reading is the slower part, and this thread
+    // reads the file itself while the other reads the ones after it.
+    if (r.job.cancel()) break;
+    struct stat st;
+    const ssize_t got = r.job.wait(&st);
+    if (got >= 0 && detail::sameFileState(st, opened)) {
+      u.soonBuf = std::move(r.buf);
+      u.soonGot = static_cast<std::size_t>(got);
+    }
+    break;
+  }
+  readOnSoon(s);
 }
 
 // The first read of a unit that claimed its file read whole: the buffer
@@ -983,30 +1026,29 @@ void readAhead(int lfn, bool always) {
   u->ahead = std::make_unique<Ahead>();
 }
 
-void readSoon(std::string_view name, bool always) {
+void readSoon(std::vector<std::string> names, bool always) {
   if (!always && !secondProcessor()) return;
-  static int calls = 0;
-  if (!always && ++calls < firstSoonCall) return;
-  const std::string path(trimmed(name));
   Soon& s = soon();
-  if (s.pending) {
+  for (SoonRead& r : s.reads) {
+    if (!r.pending) continue;
     struct stat ignored;
-    s.job.wait(&ignored);
-    s.pending = false;
+    r.job.wait(&ignored);
+    r.pending = false;
   }
-  // A file larger than the buffer is not read there (its reading ahead
-  // starts when it is opened).
-  if (!s.buf) s.buf = table().takeWholeBuffer();
-  s.job.submit(path, s.buf.get(), wholeSize);
-  s.pending = true;
+  s.names = std::move(names);
+  for (std::string& n : s.names) n = std::string(trimmed(n));
+  s.next = 0;
+  s.submitted = 0;
+  s.always = always;
+  readOnSoon(s);
 }
 
 void detail::settleSoon() {
-  Soon& s = soon();
-  if (!s.pending) return;
-  // The job's answer stays for the read that takes it over.
-  struct stat st;
-  s.job.wait(&st);
+  // Each job's answer stays for the open that claims it.
+  for (SoonRead& r : soon().reads) {
+    struct stat st;
+    if (r.pending) r.job.wait(&st);
+  }
 }
 
 RecStatus readRecord(int lfn, std::string& line, std::size_t len) {

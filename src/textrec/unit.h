@@ -131,22 +131,25 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // and nothing changes either, unless always is set (for tests).
 void readAhead(int lfn, bool always = false);
 
-// The named file is the next one the run opens for reading: it is read
-// whole in the background meanwhile, and the first read of the unit that
-// opens it read-only takes it over, if it is unchanged since. What the reads
-// hand out does not change. Only for a regular file of up to 1 MiB (larger
-// ones are read ahead as they are scanned), from the 16th call of a run on,
-// and only where a second processor may be used, unless always is set (for
-// tests). A later call drops what an earlier one read and nobody took over.
-void readSoon(std::string_view name, bool always = false);
+// The files that the run is to open for reading, in the order it opens
+// them: the next ones are read whole in the background while the one before
+// is scanned, and the first read of the unit that opens one of them
+// read-only, as the next of the list, takes it over if it is unchanged
+// since. What the reads hand out does not change. Only regular files of up
+// to 1 MiB are read there (larger ones are read ahead as they are scanned),
+// from the 17th file of the list on, and only where a second processor may
+// be used; always (for tests) reads from the first file on, on any machine.
+// A file opened out of the list's order stops the reading on. A later call
+// replaces the list.
+void readSoon(std::vector<std::string> names, bool always = false);
 
 namespace detail {
 // Set while a read or afterRead fault is armed: the reads of every unit then
 // take the path that counts them. Tests only; a shipped run never sets it.
 extern bool readFaultsArmed;
 
-// Waits until the start of the file named to readSoon has been read, so that
-// a test can change the file after it. Tests only.
+// Waits until the files that readSoon is reading have been read, so that a
+// test can change them after it. Tests only.
 void settleSoon();
 
 // The characters of a record of chunk bytes that a reader sees: at most len,

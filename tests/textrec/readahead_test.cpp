@@ -3,6 +3,8 @@
 // the way (a write, a rewind, a close) finds the file as plain reads leave
 // it: each case runs on two copies of one file, one unit reading ahead and
 // one reading plainly, and the two must agree.
+#include "textrec/readahead.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,7 +73,10 @@ class ReadAheadTest : public ScratchFolderTest {
     put(path("ahead"), bytes);
     ASSERT_EQ(textrec::openUnit(plainLfn, path("plain"), {.status = OpenStatus::oldFile}), 0);
     if (mode == Mode::soon) {
-      textrec::readSoon(path("ahead"), true);
+      textrec::readSoon({path("ahead")}, true);
+      // Read before the open, so that the open takes it over (one that
+      // comes first reads the file itself, as a list of files shows below).
+      textrec::detail::settleSoon();
       ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"),
                                   {.status = OpenStatus::oldFile, .readOnly = true}),
                 0);
@@ -204,7 +209,7 @@ TEST_F(ReadAheadTest, FileChangedBeforeItsOpenIsReadAnew) {
     SCOPED_TRACE(c.name);
     const std::string p = path("changed");
     put(p, before);
-    textrec::readSoon(p, true);
+    textrec::readSoon({p}, true);
     textrec::detail::settleSoon();
     c.change(p);
     ASSERT_EQ(textrec::openUnit(aheadLfn, p, {.status = OpenStatus::oldFile, .readOnly = true}), 0);
@@ -216,6 +221,68 @@ TEST_F(ReadAheadTest, FileChangedBeforeItsOpenIsReadAnew) {
   }
 }
 
+// A campaign's files named in the order they are opened: each hands out
+// what plain reads of it hand out, whether it was read whole in the
+// background and taken over, read by the scan itself because the background
+// had not started on it, or too large to be read whole; and a file opened
+// out of the list's order is read plainly without upsetting the others.
+TEST_F(ReadAheadTest, FilesOfAListHandOutWhatPlainReadsHandOut) {
+  std::mt19937_64 g(23);
+  std::vector<std::string> names;
+  for (int k = 0; k < 12; ++k) {
+    names.push_back(path("list" + std::to_string(k)));
+    put(names.back(), k == 5 ? std::string(2 * buf * 3, 'x') + "\n" : randomFile(g));
+  }
+  // File 7 is opened between 3 and 4, out of order.
+  const std::vector<int> order = {0, 1, 2, 3, 7, 4, 5, 6, 7, 8, 9, 10, 11};
+  textrec::readSoon(names, true);
+  for (const int k : order) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(textrec::openUnit(plainLfn, names[k], {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(
+        textrec::openUnit(aheadLfn, names[k], {.status = OpenStatus::oldFile, .readOnly = true}),
+        0);
+    textrec::LineSource source(aheadLfn);
+    for (int line = 0;; ++line) {
+      textrec::Line want;
+      const RecStatus wantSt = textrec::readLine(plainLfn, 80, want);
+      const std::string wanted(want.view());
+      textrec::Line got;
+      ASSERT_EQ(source.next(80, got), wantSt) << line;
+      if (wantSt != RecStatus::ok) break;
+      ASSERT_EQ(got.view(), wanted) << line;
+    }
+    EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  }
+}
+
+// A job that the background thread has not started is taken back, one it
+// has started is not: the thread is held in a read of an empty pipe while
+// the other job waits behind it.
+TEST_F(ReadAheadTest, JobNotStartedIsTakenBack) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  char byte = 0;
+  textrec::detail::BackgroundRead held;
+  held.submit(pipeEnds[0], &byte, 1);
+  const std::string p = path("later");
+  put(p, "later\n");
+  std::vector<char> into(16);
+  textrec::detail::BackgroundWholeFile later;
+  later.submit(p, into.data(), into.size());
+  // The read of the pipe may not have been started either; the file's job
+  // is behind it either way.
+  EXPECT_TRUE(later.cancel());
+  EXPECT_FALSE(later.inFlight());
+  EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
+  EXPECT_EQ(held.wait(), 1);
+  EXPECT_EQ(byte, '!');
+  EXPECT_FALSE(held.cancel());
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+}
+
 // A FIFO named as the next file is not opened in the background: its
 // records stay for the reader they are meant for.
 TEST_F(ReadAheadTest, FifoNamedNextIsNotRead) {
@@ -225,7 +292,7 @@ TEST_F(ReadAheadTest, FifoNamedNextIsNotRead) {
   const int fd = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "kept\n", 5), 5);
-  textrec::readSoon(p, true);
+  textrec::readSoon({p}, true);
   textrec::detail::settleSoon();
   char back[16] = {};
   EXPECT_EQ(::read(fd, back, sizeof back), 5);
