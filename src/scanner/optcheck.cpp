@@ -74,6 +74,7 @@ class Checker {
   void fileList();
   void deletions();
   void files();
+  std::string fileLine(const FileUse& f, std::string_view use);
   void limitsAndRules();
 
   std::string inpFil_;
@@ -412,19 +413,25 @@ void Checker::deletions() {
   }
 }
 
+// The "file" line of a file the run reads or writes (use), as named and as
+// resolved, and the problem of variables left unresolved; the resolved name.
+std::string Checker::fileLine(const FileUse& f, std::string_view use) {
+  const std::string res = resolved(f.name);
+  line("file", f.keyWord + ": " + inQuotes(f.name) + (res != f.name ? " = " + inQuotes(res) : "") +
+                   ", " + std::string(use));
+  if (const auto refs = unresolved(res); !refs.empty()) {
+    problem(f.keyWord + ": " + joined(refs) +
+            " not defined under ENVIRONMENT; a run warns \"Variable ... not resolved\"");
+  }
+  return res;
+}
+
 // Each file as a run would open it: inputs that exist and can be read,
 // outputs whose folder exists and can be written, and no output on a file
 // that the run reads or that another output names.
 void Checker::files() {
   for (const FileUse& f : inputs_) {
-    const std::string res = resolved(f.name);
-    const auto refs = unresolved(res);
-    line("file", f.keyWord + ": " + inQuotes(f.name) +
-                     (res != f.name ? " = " + inQuotes(res) : "") + ", read");
-    if (!refs.empty()) {
-      problem(f.keyWord + ": " + joined(refs) +
-              " not defined under ENVIRONMENT; a run warns \"Variable ... not resolved\"");
-    }
+    const std::string res = fileLine(f, "read");
     struct stat st {};
     if (::stat(res.c_str(), &st) != 0) {
       problem(f.keyWord + ": " + inQuotes(res) + ": " + std::strerror(errno) +
@@ -437,16 +444,12 @@ void Checker::files() {
     }
   }
 
+  // What the run reads, which no output may name.
+  std::vector<FileUse> read{{"the options file", inpFil_}};
+  read.insert(read.end(), inputs_.begin(), inputs_.end());
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     const FileUse& f = outputs_[i];
-    const std::string res = resolved(f.name);
-    const auto refs = unresolved(res);
-    line("file", f.keyWord + ": " + inQuotes(f.name) +
-                     (res != f.name ? " = " + inQuotes(res) : "") + ", written");
-    if (!refs.empty()) {
-      problem(f.keyWord + ": " + joined(refs) +
-              " not defined under ENVIRONMENT; a run warns \"Variable ... not resolved\"");
-    }
+    const std::string res = fileLine(f, "written");
     fs::path folder = fs::path(res).parent_path();
     if (folder.empty()) folder = ".";
     struct stat st {};
@@ -459,11 +462,6 @@ void Checker::files() {
       problem(f.keyWord + ": " + inQuotes(res) + " is a folder");
     }
 
-    const std::vector<FileUse> read = [&] {
-      std::vector<FileUse> r{{"the options file", inpFil_}};
-      r.insert(r.end(), inputs_.begin(), inputs_.end());
-      return r;
-    }();
     for (const FileUse& in : read) {
       if (files::sameFile(f.name, in.name)) {
         problem(f.keyWord + ": names the file that " + in.keyWord +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_root.h"
 
 namespace fs = std::filesystem;
 
@@ -171,17 +172,9 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return files;
 }
 
-class OptionsCheck : public ::testing::Test {
+class OptionsCheck : public e2e::ScratchRoot {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_check_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(root_, ec);
-  }
+  OptionsCheck() : ScratchRoot("check") {}
   // The example campaign with the mistake made, in a folder of its own.
   fs::path campaign(const Mistake& m, const std::string& folder, const std::string& extra = "") {
     const fs::path dir = root_ / folder;
@@ -197,7 +190,6 @@ class OptionsCheck : public ::testing::Test {
     if (m.removed) fs::remove(dir / m.removed);
     return dir;
   }
-  fs::path root_;
 };
 
 TEST_F(OptionsCheck, EachMistakeIsNamedAndNothingIsWritten) {

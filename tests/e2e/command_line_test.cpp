@@ -8,25 +8,21 @@
 #include <string>
 
 #include "run_program.h"
+#include "scratch_root.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public e2e::ScratchRoot {
  protected:
+  CommandLine() : ScratchRoot("cli") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ScratchRoot::SetUp();
+    if (HasFatalFailure()) return;
     dir_ = root_ / "work";
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path root_;
   fs::path dir_;
 };
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_root.h"
 
 namespace fs = std::filesystem;
 
@@ -763,18 +764,14 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
   EXPECT_EQ(s.at("satellites_removed").get<std::vector<int>>(), satellitesRemoved(out));
 }
 
-class Reports : public ::testing::Test {
+class Reports : public e2e::ScratchRoot {
  protected:
+  Reports() : ScratchRoot("reports") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_reports_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ScratchRoot::SetUp();
+    if (HasFatalFailure()) return;
     work_ = root_ / "work";
     fs::create_directories(work_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(root_, ec);
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(work_ / name, std::ios::binary) << text;
@@ -833,7 +830,6 @@ class Reports : public ::testing::Test {
   }
   std::vector<Row> csv() { return readCsv(e2e::slurp(work_ / "STATIONS.CSV")); }
   std::string err() { return e2e::slurp(work_ / "PTSCAN.ERR"); }
-  fs::path root_;
   fs::path work_;
 };
 

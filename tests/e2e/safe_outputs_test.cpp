@@ -29,16 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "run_program.h"
+#include "scratch_root.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeWhole(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -136,7 +132,7 @@ class Child {
     e.exited = WIFEXITED(st);
     e.status = e.exited ? WEXITSTATUS(st) : -1;
     e.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    e.console = readWhole(console_);
+    e.console = e2e::slurp(console_);
     return e;
   }
 
@@ -150,25 +146,20 @@ class Child {
 // The outputs of the example campaign that are replaced whole.
 const std::vector<std::string> dataOutputs = {"BADSTA.LST", "OKSTA.LST", "BRDC343A.CLK"};
 
-class SafeOutputs : public ::testing::Test {
+class SafeOutputs : public e2e::ScratchRoot {
  protected:
+  SafeOutputs() : ScratchRoot("safe") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_safe_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
-    tmp_ = tmpl;
-    work_ = tmp_ / "work";
+    ScratchRoot::SetUp();
+    if (HasFatalFailure()) return;
+    work_ = root_ / "work";
     fs::copy(fs::path(PTSCAN_CASES) / "example_campaign" / "in", work_,
              fs::copy_options::recursive);
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(tmp_, ec);
-  }
-
   // Sets a keyword of one value in the options file of dir (adds it when missing).
   static void setOption(const fs::path& dir, const std::string& key, const std::string& value,
                         const std::string& file = "PTSCAN.INP") {
-    std::istringstream in(readWhole(dir / file));
+    std::istringstream in(e2e::slurp(dir / file));
     std::string out;
     std::string line;
     bool found = false;
@@ -184,7 +175,7 @@ class SafeOutputs : public ::testing::Test {
   }
   void setOption(const std::string& key, const std::string& value) { setOption(work_, key, value); }
   void dropOption(const std::string& key) {
-    std::istringstream in(readWhole(work_ / "PTSCAN.INP"));
+    std::istringstream in(e2e::slurp(work_ / "PTSCAN.INP"));
     std::string out;
     std::string line;
     while (std::getline(in, line)) {
@@ -201,11 +192,11 @@ class SafeOutputs : public ::testing::Test {
 
   // The number of changes of files of a whole run of dir (as the shim counts them).
   int changesOfARun(const fs::path& dir) {
-    const fs::path count = tmp_ / "count";
+    const fs::path count = root_ / "count";
     fs::remove(count);
     const Ended e = run(dir, {{"PTSCAN_SHIM_COUNT", count.string()}});
     EXPECT_TRUE(e.exited) << e.describe();
-    return std::stoi(readWhole(count));
+    return std::stoi(e2e::slurp(count));
   }
 
   // The files of a folder by name, regular files with their contents.
@@ -213,7 +204,7 @@ class SafeOutputs : public ::testing::Test {
     std::map<std::string, std::string> out;
     for (const auto& ent : fs::directory_iterator(dir)) {
       out[ent.path().filename().string()] =
-          ent.is_regular_file() && !ent.is_symlink() ? readWhole(ent.path()) : "<not a file>";
+          ent.is_regular_file() && !ent.is_symlink() ? e2e::slurp(ent.path()) : "<not a file>";
     }
     return out;
   }
@@ -231,7 +222,6 @@ class SafeOutputs : public ::testing::Test {
     for (const std::string& name : dataOutputs) writeWhole(work_ / name, "OLD " + name + "\n");
   }
 
-  fs::path tmp_;
   fs::path work_;
 };
 
@@ -245,17 +235,17 @@ class KilledRuns : public SafeOutputs {
     dropOption("EXTPZO");
     setOption("RMSMAX", "0.001");
     plantOldOutputs();
-    pristine_ = tmp_ / "pristine";
+    pristine_ = root_ / "pristine";
     fs::copy(work_, pristine_, fs::copy_options::recursive);
     // The outputs of the run that nothing interrupts.
-    const fs::path ref = tmp_ / "ref";
+    const fs::path ref = root_ / "ref";
     fs::copy(pristine_, ref, fs::copy_options::recursive);
     const Ended e = run(ref);
     ASSERT_TRUE(e.exited && e.status == 0) << e.describe() << e.console;
     newFiles_ = filesOf(ref);
     ASSERT_FALSE(newFiles_.count("OKSTA.LST")) << "the run must delete the list";
     ASSERT_TRUE(contains(newFiles_["PTSCAN.ERR"], "EXTPZO")) << newFiles_["PTSCAN.ERR"];
-    const fs::path counted = tmp_ / "counted";
+    const fs::path counted = root_ / "counted";
     fs::copy(pristine_, counted, fs::copy_options::recursive);
     changes_ = changesOfARun(counted);
     ASSERT_GT(changes_, 10);
@@ -273,7 +263,7 @@ class KilledRuns : public SafeOutputs {
     int newOnes = 0;
     for (const std::string& name : dataOutputs) {
       const bool exists = fs::exists(work_ / name);
-      const std::string text = exists ? readWhole(work_ / name) : "";
+      const std::string text = exists ? e2e::slurp(work_ / name) : "";
       const bool isOld = exists && text == "OLD " + name + "\n";
       const bool isNew = newFiles_.count(name) ? exists && text == newFiles_[name] : !exists;
       EXPECT_TRUE(isOld || isNew) << name << " after a stop at change " << at << ":\n" << text;
@@ -300,7 +290,7 @@ TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
     seen.insert(state);
     // What the error channel said up to the kill is in the error file, all
     // of it once the new outputs are in place.
-    const std::string err = readWhole(work_ / "PTSCAN.ERR");
+    const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
     EXPECT_EQ(newFiles_["PTSCAN.ERR"].substr(0, err.size()), err) << "change " << at;
     if (state == "new") {
       EXPECT_EQ(err, newFiles_["PTSCAN.ERR"]) << "change " << at;
@@ -312,7 +302,7 @@ TEST_F(KilledRuns, KilledAtEveryChangeOfAFileLeavesEachOutputOldOrNew) {
     for (const std::string& name : dataOutputs) {
       EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
       if (newFiles_.count(name)) {
-        EXPECT_EQ(readWhole(work_ / name), newFiles_[name]) << name;
+        EXPECT_EQ(e2e::slurp(work_ / name), newFiles_[name]) << name;
       }
     }
     EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "after a kill at change " << at;
@@ -335,7 +325,7 @@ TEST_F(KilledRuns, StoppedBySigtermLeavesASummaryOfTheStop) {
     EXPECT_EQ(leftovers(work_), std::vector<std::string>{}) << "change " << at;
     nlohmann::json sum;
     try {
-      sum = nlohmann::json::parse(readWhole(work_ / "RUN.JSON"));
+      sum = nlohmann::json::parse(e2e::slurp(work_ / "RUN.JSON"));
     } catch (const std::exception& ex) {
       FAIL() << "change " << at << ": no whole summary: " << ex.what();
     }
@@ -375,14 +365,14 @@ TEST_F(KilledRuns, StoppedBySigtermAtEveryChangeEndsInOrderWithOldOrNewOutputs) 
     if (e.status == 1) {
       ++stopped;
       EXPECT_EQ(state, "old") << "change " << at;
-      const std::string err = readWhole(work_ / "PTSCAN.ERR") + e.console;
+      const std::string err = e2e::slurp(work_ / "PTSCAN.ERR") + e.console;
       EXPECT_TRUE(contains(err,
                            " *** SR STOPCHK: RUN STOPPED BY A SIGNAL\n"
                            "                SIGNAL    : SIGTERM\n"))
           << "change " << at << ":\n"
           << err;
       EXPECT_TRUE(
-          contains(readWhole(work_ / "PTSCAN.OUT") + e.console, ">>> Program ended with an error"))
+          contains(e2e::slurp(work_ / "PTSCAN.OUT") + e.console, ">>> Program ended with an error"))
           << "change " << at;
     } else {
       // Too late to stop: the outputs were in place already.
@@ -400,7 +390,7 @@ TEST_F(KilledRuns, SigintEndsTheRunInOrder) {
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(checkOldOrNew(5), "old");
-  EXPECT_TRUE(contains(readWhole(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
+  EXPECT_TRUE(contains(e2e::slurp(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
 
@@ -426,18 +416,18 @@ TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
   setOption(work_, "SYSERR", "TWO.ERR", "TWO.INP");
   const Ended list = run(work_, {}, "TWO.INP");
   EXPECT_EQ(list.status, 1) << list.describe();
-  EXPECT_TRUE(contains(readWhole(work_ / "TWO.ERR"),
+  EXPECT_TRUE(contains(e2e::slurp(work_ / "TWO.ERR"),
                        " *** PG PTSCAN: OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN\n"
                        "                KEYWORD: FILBAD\n"))
-      << readWhole(work_ / "TWO.ERR");
+      << e2e::slurp(work_ / "TWO.ERR");
 
   // Outputs of their own: no wait, no clash.
   setOption(work_, "FILBAD", "THREE.BAD", "TWO.INP");
   setOption(work_, "FIL_OK", "THREE.OK", "TWO.INP");
   setOption(work_, "CLKOUT", "THREE.CLK", "TWO.INP");
   const Ended own = run(work_, {}, "TWO.INP");
-  EXPECT_EQ(own.status, 0) << own.describe() << readWhole(work_ / "TWO.ERR");
-  EXPECT_EQ(readWhole(work_ / "THREE.BAD"), newFiles_["BADSTA.LST"]);
+  EXPECT_EQ(own.status, 0) << own.describe() << e2e::slurp(work_ / "TWO.ERR");
+  EXPECT_EQ(e2e::slurp(work_ / "THREE.BAD"), newFiles_["BADSTA.LST"]);
 
   first.resume();
   const Ended done = first.wait();
@@ -445,10 +435,10 @@ TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
   for (const std::string& name : dataOutputs) {
     EXPECT_EQ(fs::exists(work_ / name), newFiles_.count(name) > 0) << name;
     if (newFiles_.count(name)) {
-      EXPECT_EQ(readWhole(work_ / name), newFiles_[name]) << name;
+      EXPECT_EQ(e2e::slurp(work_ / name), newFiles_[name]) << name;
     }
   }
-  EXPECT_EQ(readWhole(work_ / "PTSCAN.ERR"), newFiles_["PTSCAN.ERR"]);
+  EXPECT_EQ(e2e::slurp(work_ / "PTSCAN.ERR"), newFiles_["PTSCAN.ERR"]);
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
 
@@ -480,7 +470,7 @@ bool isFifo(const fs::path& p) {
 }
 
 TEST_F(SafeOutputs, FifosWithAReaderAreWrittenAndNeverDeleted) {
-  const fs::path ref = tmp_ / "ref";
+  const fs::path ref = root_ / "ref";
   setOption("RMSMAX", "0.001");  // every station rejected: the list of accepted ones is empty
   fs::copy(work_, ref, fs::copy_options::recursive);
   ASSERT_EQ(run(ref).status, 0);
@@ -490,10 +480,10 @@ TEST_F(SafeOutputs, FifosWithAReaderAreWrittenAndNeverDeleted) {
   setOption("FILBAD", "BAD.FIFO");
   setOption("FIL_OK", "OK.FIFO");
   const Ended e = run();
-  EXPECT_EQ(e.status, 0) << e.describe() << readWhole(work_ / "PTSCAN.ERR");
+  EXPECT_EQ(e.status, 0) << e.describe() << e2e::slurp(work_ / "PTSCAN.ERR");
   EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
   EXPECT_TRUE(isFifo(work_ / "OK.FIFO")) << "an empty list on a FIFO deletes nothing";
-  EXPECT_EQ(bad.take(), readWhole(ref / "BADSTA.LST"));
+  EXPECT_EQ(bad.take(), e2e::slurp(ref / "BADSTA.LST"));
   EXPECT_EQ(ok.take(), "");
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
@@ -504,7 +494,7 @@ TEST_F(SafeOutputs, AFifoWithoutAReaderIsAnOpenFailureNotAHang) {
   setOption("FILBAD", "BAD.FIFO");
   const Ended e = Child(work_, "PTSCAN.INP", {}).wait(std::chrono::seconds(20));
   EXPECT_EQ(e.status, 1) << e.describe();
-  const std::string err = readWhole(work_ / "PTSCAN.ERR");
+  const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
   EXPECT_TRUE(contains(err,
                        " *** SR OPNERR: OPEN FAILED\n"
                        "                FILE NAME : BAD.FIFO\n"))
@@ -512,7 +502,7 @@ TEST_F(SafeOutputs, AFifoWithoutAReaderIsAnOpenFailureNotAHang) {
   EXPECT_TRUE(contains(err, "IOSTAT    :      6\n")) << err;  // no reader (ENXIO)
   EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
   for (const std::string& name : dataOutputs) {
-    EXPECT_EQ(readWhole(work_ / name), "OLD " + name + "\n") << name;
+    EXPECT_EQ(e2e::slurp(work_ / name), "OLD " + name + "\n") << name;
   }
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
 }
@@ -570,7 +560,7 @@ TEST_F(SafeOutputs, DevicesAreWrittenAsTheyAreAndNeverReplacedOrDeleted) {
   setOption("RMSMAX", "0.001");
   setOption("FIL_OK", "NULL.DEV");
   const Ended emptyList = run();
-  EXPECT_EQ(emptyList.status, 0) << emptyList.describe() << readWhole(work_ / "PTSCAN.OUT");
+  EXPECT_EQ(emptyList.status, 0) << emptyList.describe() << e2e::slurp(work_ / "PTSCAN.OUT");
   EXPECT_TRUE(isCharDevice(work_ / "NULL.DEV", 3)) << "an empty list on a device deletes nothing";
 
   setOption("SYSOUT", "FULL.DEV");
@@ -590,7 +580,7 @@ TEST_F(SafeOutputs, LinksStayAndTheFilesTheyPointToAreReplaced) {
   setOption("SYSOUT", "OUT.LNK");
   setOption("FILBAD", "BAD.LNK");
   setOption("FIL_OK", "OK.LNK");
-  const fs::path ref = tmp_ / "ref";
+  const fs::path ref = root_ / "ref";
   fs::copy(work_, ref, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   setOption(ref, "SYSOUT", "PTSCAN.OUT");
   setOption(ref, "FILBAD", "BADSTA.LST");
@@ -598,13 +588,13 @@ TEST_F(SafeOutputs, LinksStayAndTheFilesTheyPointToAreReplaced) {
   ASSERT_EQ(run(ref).status, 0);
 
   const Ended e = run();
-  EXPECT_EQ(e.status, 0) << e.describe() << readWhole(work_ / "PTSCAN.ERR");
+  EXPECT_EQ(e.status, 0) << e.describe() << e2e::slurp(work_ / "PTSCAN.ERR");
   for (const char* link : {"OUT.LNK", "BAD.LNK", "OK.LNK"}) {
     EXPECT_TRUE(fs::is_symlink(work_ / link)) << link;
   }
   EXPECT_TRUE(
-      contains(readWhole(work_ / "real" / "PTSCAN.OUT"), ">>> Program finished successfully"));
-  EXPECT_EQ(readWhole(work_ / "BADSTA.LST"), readWhole(ref / "BADSTA.LST"));
+      contains(e2e::slurp(work_ / "real" / "PTSCAN.OUT"), ">>> Program finished successfully"));
+  EXPECT_EQ(e2e::slurp(work_ / "BADSTA.LST"), e2e::slurp(ref / "BADSTA.LST"));
   EXPECT_FALSE(fs::exists(work_ / "OKSTA.LST")) << "the file of an empty list is deleted";
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
   EXPECT_EQ(leftovers(work_ / "real"), std::vector<std::string>{});
@@ -629,7 +619,7 @@ TEST_F(SafeOutputs, OutputsThatReachOneFileThroughLinksClash) {
     setOption(c.key, c.link);
     const Ended e = run();
     EXPECT_EQ(e.status, 1) << e.describe();
-    const std::string err = readWhole(work_ / "PTSCAN.ERR");
+    const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
     EXPECT_TRUE(contains(err, "TWO OUTPUT FILES WOULD BE THE SAME FILE")) << err;
     EXPECT_TRUE(contains(err, c.other)) << err;
     EXPECT_FALSE(fs::exists(work_ / c.target));
