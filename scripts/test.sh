@@ -24,7 +24,8 @@ cmake --build build -j"$jobs" 2>&1 | tee "$logs/build.log" |
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
-  grep -E -B2 -A12 'error|Error' "$logs/build.log" | head -150
+  # sed reads to the end, so a long log cannot end the script with a broken pipe
+  grep -E -B2 -A12 'error|Error' "$logs/build.log" | sed -n 1,150p
   echo "test.sh: the build failed (the whole output is in $logs/build.log)" >&2
   exit 1
 fi
