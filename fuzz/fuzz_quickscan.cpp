@@ -1,5 +1,6 @@
 // A PTSOLV output file scanned twice: with the common epoch and table lines
-// read where they stand, the file read whole in the background before it is
+// read where they stand and runs of lines that no rule acts on passed over
+// in one sweep, the file read whole in the background before it is
 // opened read-only, as a campaign's files are, and with every line going
 // through the layouts, the file read plainly. The
 // two must leave the same station table (with the slot after its last

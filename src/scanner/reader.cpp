@@ -60,6 +60,10 @@ class FileScan {
         if (!mergeEpochRun(counts, iLin)) return;
       }
 
+      // Most lines of a static solution (its residuals) match no rule: a
+      // run of them is passed over at once.
+      if (detail::quickLines && inert(line_, epochSec) && !skipInert(epochSec, iLin)) return;
+
       // A first cheap test: every text that marks a line starts in column 2
       // (" SR " in column 1 has its S there too), so that column alone rules
       // out all but one or two of them; epoch and statistics lines are told
@@ -126,6 +130,42 @@ class FileScan {
       }
 
       if (tableHead && !outlierTable()) return;
+    }
+  }
+
+  // True for a line that no rule of the main loop acts on, by the tests
+  // that come first there: no text that marks a line starts in column 2,
+  // and among epoch lines, no slash in column 39 and no statistics line.
+  static bool inert(const textrec::Line& line, bool epochSec) {
+    switch (line.col(2)) {
+      case '#':
+      case '*':
+      case 'S':
+      case 'E':
+      case 'B':
+      case 'R':
+      case 'N':
+        return false;
+      default:
+        break;
+    }
+    return !epochSec || (line.col(39) != '/' && !line.colsEq(38, "MIN:"));
+  }
+
+  // Passes over the inert current line and the inert lines after it; false
+  // when the file or the lines to read end among them, else the first line
+  // that is not inert is the current line (iLin counts it).
+  bool skipInert(bool epochSec, int& iLin) {
+    for (;;) {
+      const auto taken = src_.takeWhile(80, line_, MAXLIN - 1 - iLin,
+                                        [&](const textrec::Line& l) { return inert(l, epochSec); });
+      iLin += taken.lines;
+      lineNo_ += taken.lines;
+      if (taken.declined) return true;
+      const bool more = iLin + 1 < MAXLIN && next();
+      if (!more) return false;
+      ++iLin;
+      if (!inert(line_, epochSec)) return true;
     }
   }
 

@@ -172,6 +172,55 @@ class LineSource {
  public:
   explicit LineSource(int lfn) : lfn_(lfn) {}
 
+  // What takeWhile handed out: the lines in all, and whether the last of
+  // them is one that take declined.
+  struct Taken {
+    int lines = 0;
+    bool declined = false;
+  };
+
+  // Hands the lines that lie complete in the window, at most max of them,
+  // to take(line) one after another, each as next would hand it out, for
+  // as long as take accepts them (returns true). A declined line is handed
+  // out all the same: it is then in out, as next would have left it, and
+  // the run ends. A run also ends where the window does, or at max lines;
+  // next goes on from there. For a run of lines that a scan treats alike:
+  // the unit's mark is set once, not per line. take must not read the unit.
+  template <class Take>
+  Taken takeWhile(std::size_t len, Line& out, int max, Take&& take) {
+    Taken t;
+    if (detail::readFaultsArmed || cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_)
+        [[unlikely]]
+      return t;
+    const char* cur = cur_;
+    const char* blk = blk_;
+    std::uint64_t mask = mask_;
+    while (t.lines < max) {
+      if (mask == 0) {
+        if (static_cast<std::size_t>(end_ - blk) <= detail::newlineBlock) break;
+        blk += detail::newlineBlock;
+        mask = detail::newlineMask(
+            blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+        continue;
+      }
+      const char* e = blk + std::countr_zero(mask);
+      mask &= mask - 1;
+      const Line line(cur, detail::visibleLen(cur, static_cast<std::size_t>(e - cur), len));
+      cur = e + 1;
+      ++t.lines;
+      if (!take(line)) {
+        out = line;
+        t.declined = true;
+        break;
+      }
+    }
+    cur_ = cur;
+    blk_ = blk;
+    mask_ = mask;
+    *rpos_ = static_cast<std::size_t>(cur - base_);
+    return t;
+  }
+
   RecStatus next(std::size_t len, Line& out) {
     if (detail::readFaultsArmed) [[unlikely]]
       return refill(len, out);

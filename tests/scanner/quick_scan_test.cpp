@@ -1,7 +1,8 @@
 // Whole files scanned twice, once with the common lines read where they
-// stand and once with every line going through the layouts: the station
-// table (with the slot after its last entry), the running sums, the event
-// register, the channels and the end of the run must come out the same.
+// stand and runs of lines that no rule acts on passed over at once, and
+// once with every line going through the layouts: the station table (with
+// the slot after its last entry), the running sums, the event register, the
+// channels and the end of the run must come out the same.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -25,6 +26,40 @@ std::string snapshot(const std::optional<int>& ended, const std::string& out,
          "--- out\n" + out + "--- err\n" + err;
 }
 
+// A residual line of a static solution, which no rule of the reader acts on.
+std::string residualLine(int epo, int sat, double res) {
+  char l[96];
+  std::snprintf(l, sizeof l, "%6d  00:%02d:00 %4d  L3 %11.4f %6.1f %6.1f   ", epo, epo % 60, sat,
+                res, 45.0, 180.0);
+  return l;
+}
+
+// The residual section of a static station: now and then a blank, a line
+// ended by CR LF, or one far over 80 columns.
+std::vector<std::string> residuals(std::mt19937_64& g, int n) {
+  std::vector<std::string> lines = {"", " RESIDUALS OF THE CODE OBSERVATIONS (M)", "",
+                                    " EPO     TIME      SAT  FRQ    RESIDUAL   ELEV    AZI  FLAG"};
+  for (int k = 0; k < n; ++k) {
+    std::string l = residualLine(1 + k / 9, static_cast<int>(1 + g() % 32),
+                                 static_cast<double>(g() % 8000) / 1000.0 - 4.0);
+    switch (g() % 40) {
+      case 0:
+        l.clear();
+        break;
+      case 1:
+        l += '\r';
+        break;
+      case 2:
+        l.append(150, 'X');
+        break;
+      default:
+        break;
+    }
+    lines.push_back(l);
+  }
+  return lines;
+}
+
 // A PTSOLV-like file of random parts: static stations, kinematic epoch
 // sections of a few stations in runs, statistics, station lines naming
 // kinematic files, and an outlier table; now and then a line is disturbed
@@ -45,6 +80,10 @@ std::vector<std::string> randomFile(std::mt19937_64& g) {
           lines.push_back(badObsLine(std::to_string(g() % 50) + ".25"));
           lines.push_back(rmsLine(std::to_string(g() % 9) + ".5"));
         }
+        if (g() % 2 == 0) {
+          const auto res = residuals(g, static_cast<int>(g() % 80));
+          lines.insert(lines.end(), res.begin(), res.end());
+        }
         break;
       case 1: {
         lines.push_back(epochHeader());
@@ -59,6 +98,7 @@ std::vector<std::string> randomFile(std::mt19937_64& g) {
             epo += g() % 3 == 0 ? 0 : 1;
             if (g() % 97 == 0) epo = 99990 + static_cast<int>(g() % 20);  // a wider number
           }
+          if (g() % 4 == 0) lines.push_back(" " + std::string(78, '-'));
           if (g() % 2 == 0) {
             const auto st = statLines("0.25", "1.50", g() % 7 == 0 ? "*********" : "0.75");
             lines.insert(lines.end(), st.begin(), st.end());
@@ -180,6 +220,39 @@ TEST_F(QuickScanTest, TableEndedByItsLimitThenANewEntry) {
     ASSERT_EQ(scanner::nSta, c.entry);
     EXPECT_EQ(scanner::sta(c.entry).staNam, textrec::fit("ZZZZ", 16));
     EXPECT_EQ(scanner::sta(c.entry).nOut, c.nOut);
+    EXPECT_EQ(quick, scanned({c.lines}, false));
+  }
+}
+
+// Runs of lines that no rule acts on are passed over in one sweep of the
+// read buffer: a run that goes on past the buffer, and the line limit
+// falling in a run, must leave what line by line reading leaves.
+TEST_F(QuickScanTest, RunsOfResidualsAcrossReadBuffersAndTheLineLimit) {
+  std::mt19937_64 g(5);
+  const auto station = [](const std::string& name) {
+    return cat(stationLine(name, name + ".CZH"), badObsLine("1.25"), rmsLine("0.5"));
+  };
+  // The residual section adds four lines in front of its residuals.
+  const int upToLimit = scanner::MAXLIN - 3 - 4;
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int nSta;
+  };
+  const std::vector<Case> cases = {
+      {"residuals over several read buffers between stations",
+       cat(station("AAAA"), residuals(g, 30000), station("BBBB"), residuals(g, 9000),
+           station("CCCC"), tableHeader(), tableLine("BBBB", "OUT", 7, 60)),
+       3},
+      {"a station line as the last line read",
+       cat(station("AAAA"), residuals(g, upToLimit - 1), stationLine("ZZZZ", "ZZZZ.CZH")), 2},
+      {"a station line just past the last line read",
+       cat(station("AAAA"), residuals(g, upToLimit), stationLine("ZZZZ", "ZZZZ.CZH")), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string quick = scanned({c.lines}, true);
+    EXPECT_EQ(scanner::nSta, c.nSta);
     EXPECT_EQ(quick, scanned({c.lines}, false));
   }
 }

@@ -726,6 +726,8 @@ TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
 
 // A line source hands out what readLine hands out, line for line: the same
 // file is read through a source on one unit and through readLine on another.
+// The source hands lines out singly and in runs (takeWhile, each run ending
+// at a declined line, at its most lines or at the end of the read buffer).
 // Reads of the source's own unit through readLine come in between now and
 // then; the source must notice them and go on after the line they took.
 TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
@@ -737,7 +739,35 @@ TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
     ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
     ASSERT_EQ(textrec::openUnit(otherLfn, path("f"), {.status = OpenStatus::oldFile}), 0);
     textrec::LineSource source(lfn);
-    for (int k = 0;; ++k) {
+    int k = 0;
+    // The next line as readLine reads it on the other unit; false at its end.
+    const auto expectNext = [&](const textrec::Line& got) {
+      textrec::Line want;
+      EXPECT_EQ(textrec::readLine(otherLfn, len, want), RecStatus::ok) << k;
+      EXPECT_EQ(got.view(), want.view()) << k;
+      ++k;
+    };
+    for (;;) {
+      if (g() % 3 == 0) {
+        const int max = static_cast<int>(g() % 40);
+        const int accept = static_cast<int>(g() % 30);
+        int seen = 0;
+        std::string last;
+        textrec::Line declined;
+        const auto taken = source.takeWhile(len, declined, max, [&](const textrec::Line& l) {
+          expectNext(l);
+          last = l.view();
+          return seen++ < accept;
+        });
+        ASSERT_EQ(taken.lines, seen);
+        ASSERT_LE(taken.lines, max);
+        ASSERT_EQ(taken.declined, seen > accept);
+        // The declined line is handed out as next would hand it out.
+        if (taken.declined) {
+          EXPECT_EQ(declined.view(), last) << k;
+        }
+        continue;
+      }
       textrec::Line want;
       const RecStatus wantSt = textrec::readLine(otherLfn, len, want);
       const std::string wanted(want.view());
@@ -747,6 +777,7 @@ TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
       ASSERT_EQ(gotSt, wantSt) << k;
       if (wantSt != RecStatus::ok) break;
       EXPECT_EQ(got.view(), wanted) << k;
+      ++k;
     }
     textrec::Line after;
     EXPECT_EQ(source.next(len, after), RecStatus::eof);
