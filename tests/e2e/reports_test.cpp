@@ -830,6 +830,10 @@ class Reports : public e2e::ScratchRoot {
   }
   std::vector<Row> csv() { return readCsv(e2e::slurp(work_ / "STATIONS.CSV")); }
   std::string err() { return e2e::slurp(work_ / "PTSCAN.ERR"); }
+  // The run of networkCampaign(n) that succeeded, with its report's rows and
+  // its program output read: every output agrees with the program output.
+  void checkNetworkOutputs(int n, const e2e::Ran& r, const std::vector<Row>& rows,
+                           const OutputSummary& sum);
   fs::path work_;
 };
 
@@ -850,6 +854,21 @@ void checkSourceFiles(const std::vector<Row>& rows, const fs::path& work,
     EXPECT_NE(texts[file].find(pad(rows[r][col("station")], 16)), std::string::npos)
         << rows[r][col("station")] << " is not in " << file;
   }
+}
+
+void Reports::checkNetworkOutputs(int n, const e2e::Ran& r, const std::vector<Row>& rows,
+                                  const OutputSummary& sum) {
+  checkReportAgainstOutput(rows, sum, true);
+  std::vector<std::string> list;
+  for (int f = 0; f * 100 < n; ++f) list.push_back("F" + std::to_string(f) + ".OUT");
+  checkSourceFiles(rows, work_, list);
+  checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN", std::to_string(n) + " stations"},
+             root_);
+  checkSummary(work_, r, rows, err(),
+               {{"FILBAD", {"BAD.LST", "written"}},
+                {"FIL_OK", {"OK.LST", "written"}},
+                {"STAREP", {"STATIONS.CSV", "written"}},
+                {"STAPLT", {"STATIONS.SVG", "written"}}});
 }
 
 const std::vector<std::string> exampleFiles = {"ABCD0010.OUT", "EFGH0010.OUT", "IJKL0010.OUT",
@@ -1001,15 +1020,7 @@ TEST_F(Reports, TwoHundredTenStations) {
   std::vector<Row> rows;
   ASSERT_NO_THROW(rows = csv());
   ASSERT_EQ(rows.size(), 211u);
-  const OutputSummary sum = readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT"));
-  checkReportAgainstOutput(rows, sum, true);
-  checkSourceFiles(rows, work_, {"F0.OUT", "F1.OUT", "F2.OUT"});
-  checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN", "210 stations"}, root_);
-  checkSummary(work_, r, rows, err(),
-               {{"FILBAD", {"BAD.LST", "written"}},
-                {"FIL_OK", {"OK.LST", "written"}},
-                {"STAREP", {"STATIONS.CSV", "written"}},
-                {"STAPLT", {"STATIONS.SVG", "written"}}});
+  checkNetworkOutputs(210, r, rows, readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT")));
 }
 
 // The last station of the table is judged like every other: one without
@@ -1047,16 +1058,7 @@ TEST_F(Reports, ThreeThousandStations) {
   const OutputSummary sum = readProgramOutput(e2e::slurp(work_ / "PTSCAN.OUT"));
   EXPECT_FALSE(sum.nStations) << "3000 does not fit the count's 3 columns";
   EXPECT_GT(sum.rejected.size(), 100u);
-  checkReportAgainstOutput(rows, sum, true);
-  std::vector<std::string> list;
-  for (int f = 0; f < 30; ++f) list.push_back("F" + std::to_string(f) + ".OUT");
-  checkSourceFiles(rows, work_, list);
-  checkChart(work_ / "STATIONS.SVG", rows, {"campaign GEN", "3000 stations"}, root_);
-  checkSummary(work_, r, rows, err(),
-               {{"FILBAD", {"BAD.LST", "written"}},
-                {"FIL_OK", {"OK.LST", "written"}},
-                {"STAREP", {"STATIONS.CSV", "written"}},
-                {"STAPLT", {"STATIONS.SVG", "written"}}});
+  checkNetworkOutputs(3000, r, rows, sum);
 }
 
 // A run that fails after the summary's name is known: the summary is
