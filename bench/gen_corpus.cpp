@@ -30,6 +30,13 @@
 //            GLONASS 101-124, Galileo 201-236, BeiDou 301-337), so that every
 //            counted line starts a new event; the register fills with the
 //            first 95 satellites and turns the others away
+//   echo     dense without the two lists: all that is left is scanning and
+//            copying the 300 000 counted table lines into the program output,
+//            so no sync of a list hides the program's own cost in the floor
+//   mid      60 files of about 1.5 MiB (between the sizes read whole in the
+//            background and those read ahead block by block): every second
+//            file kinematic with 2 stations, the others 20 static stations
+//            with a few counted lines each
 //
 // DIR/CORPUS.ID holds the preset, the seed and the generator's version, so
 // that a script can tell whether a corpus is already there.
@@ -61,6 +68,7 @@ struct Preset {
   int otherTablePerSta;     // further table lines per station (short outliers, gaps)
   int longOtherShare;       // per cent of those further lines with a count above 50 (-1: at random)
   bool satPerLine = false;  // each counted line of a station names a satellite of its own
+  bool lists = true;        // FILBAD and FIL_OK asked for
 };
 
 constexpr Preset kPresets[] = {
@@ -70,6 +78,8 @@ constexpr Preset kPresets[] = {
     {"kinematic", 1000, 1, 1, 1, 4900, 150, 250, 40},
     {"dense", 30, 0, 100, 100, 24500, 100, 10, -1},
     {"events", 30, 0, 100, 100, 24500, 100, 10, -1, true},
+    {"echo", 30, 0, 100, 100, 24500, 100, 10, -1, false, false},
+    {"mid", 60, 2, 20, 2, 19000, -1, 60, -1},
 };
 
 class Rng {
@@ -357,7 +367,8 @@ void clockFile(const std::filesystem::path& path, Rng& r) {
   o.line("END OF CLOCK RECORDS; THIS PART IS NOT READ");
 }
 
-void optionsFile(const std::filesystem::path& path, const std::vector<std::string>& names) {
+void optionsFile(const std::filesystem::path& path, const Preset& p,
+                 const std::vector<std::string>& names) {
   Out o(path);
   o.line("! Options of PTSCAN for a generated benchmark campaign");
   o.line("TITLE 1  \"Benchmark campaign, day 343 of 2013\"");
@@ -379,8 +390,10 @@ void optionsFile(const std::filesystem::path& path, const std::vector<std::strin
   o.line("DESCR_RMS_OPT 1  \"Do bad station detection\"");
   o.line("RMSMAX 1  \"2.0\"");
   o.line("LINOUT 1  \"3\"");
-  o.line("FILBAD 1  \"BADSTA.LST\"");
-  o.line("FIL_OK 1  \"OKSTA.LST\"");
+  if (p.lists) {
+    o.line("FILBAD 1  \"BADSTA.LST\"");
+    o.line("FIL_OK 1  \"OKSTA.LST\"");
+  }
   o.line("DELPHS 1  \"1\"");
   o.line("DIRCZH 1  \"${OBS}\"");
   o.line("DIRCZO 1  \"${OBS}\"");
@@ -419,8 +432,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr,
-                 "usage: gen_corpus small|network|worst|kinematic|dense|events DIR [SEED]\n"
-                 "       gen_corpus --id small|network|worst|kinematic|dense|events [SEED]\n");
+                 "usage: gen_corpus small|network|worst|kinematic|dense|events|echo|mid DIR [SEED]\n"
+                 "       gen_corpus --id small|network|worst|kinematic|dense|events|echo|mid [SEED]\n");
     return 2;
   }
   const Preset* preset = findPreset(argv[1]);
@@ -447,7 +460,7 @@ int main(int argc, char** argv) {
     ptsolvFile(dir / name, r, *preset, kinematic, stas);
   }
   clockFile(dir / "BRDC3430.CLK", r);
-  optionsFile(dir / "PTSCAN.INP", names);
+  optionsFile(dir / "PTSCAN.INP", *preset, names);
 
   // Written last: a corpus cut short by an error has none.
   Out id(dir / "CORPUS.ID");

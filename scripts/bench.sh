@@ -16,7 +16,7 @@
 # over its first 1, 10, 100 and all files. Then the layout micro-benchmarks run
 # briefly.
 #
-# Settings (environment): CORPORA ("kinematic dense events"; also small, network,
+# Settings (environment): CORPORA ("kinematic dense events echo mid"; also small, network,
 # worst), SEED (1), RUNS (7), WARMUP (1), SCALE (kinematic; empty: none),
 # BUILD_DIR (build-bench), MICRO (1: run the micro-benchmarks, 0: skip them),
 # PTSCAN_BIN (another ptscan to measure, e.g. a build of an earlier commit).
@@ -24,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-corpora=${CORPORA:-kinematic dense events}
+corpora=${CORPORA:-kinematic dense events echo mid}
 seed=${SEED:-1}
 runs=${RUNS:-7}
 warmup=${WARMUP:-1}

@@ -135,7 +135,9 @@ std::array<int, 6> epochFields(std::string_view text, int i) {
   std::array<int, 6> f{};
   auto& [year, month, dayNum, hour, minute, second] = f;
   const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
-  if (!detail::quickEpochFields(fields, f) &&
+  // Windows of plain digits, as PTSOLV writes them, are taken in one word
+  // test; a blank or signed field goes the longer way.
+  if (!detail::digitEpochFields(fields, f) && !detail::quickEpochFields(fields, f) &&
       textrec::getRec(fields, "(I2,1X,I2,1X,I2,1X,I2,1X,I2,1X,I2)", year, month, dayNum, hour,
                       minute, second) != textrec::RecStatus::ok) {
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/)",
