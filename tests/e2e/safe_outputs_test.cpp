@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -70,6 +71,13 @@ class Child {
         ::chdir(dir.c_str()) != 0) {
       ::_exit(127);
     }
+    // The stop signals as a shell hands them to a program in the
+    // foreground, whatever the tests were started with (nohup, or in the
+    // background of a shell without job control, which ignores SIGINT).
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     if (!env.empty()) {
       ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
@@ -107,6 +115,28 @@ class Child {
     return false;
   }
   void resume() { ::kill(pid_, SIGCONT); }
+  void signal(int sig) { ::kill(pid_, sig); }
+
+  // Waits until the run sits in a write that does not come back (its main
+  // thread in the write call for a while); false when it ended instead or
+  // did not get there within the limit.
+  bool waitBlockedInWrite(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const fs::path call = "/proc/" + std::to_string(pid_) + "/syscall";
+    const std::string inWrite = std::to_string(SYS_write) + " ";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int seen = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        ended_ = st;
+        return false;
+      }
+      seen = e2e::slurp(call).rfind(inWrite, 0) == 0 ? seen + 1 : 0;
+      if (seen == 20) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
   // Waits for the end; a run that has not ended after the limit is killed.
   Ended wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -142,6 +172,8 @@ class Child {
   fs::path console_;
   std::optional<int> ended_;
 };
+
+using Env = std::map<std::string, std::string>;
 
 // The outputs of the example campaign that are replaced whole.
 const std::vector<std::string> dataOutputs = {"BADSTA.LST", "OKSTA.LST", "BRDC343A.CLK"};
@@ -384,14 +416,27 @@ TEST_F(KilledRuns, StoppedBySigtermAtEveryChangeEndsInOrderWithOldOrNewOutputs) 
   EXPECT_LT(stopped, changes_);
 }
 
-TEST_F(KilledRuns, SigintEndsTheRunInOrder) {
-  freshWork();
-  const Ended e = run({{"PTSCAN_SHIM_AT", "5"}, {"PTSCAN_SHIM_SIG", "INT"}});
-  ASSERT_TRUE(e.exited) << e.describe();
-  EXPECT_EQ(e.status, 1);
-  EXPECT_EQ(checkOldOrNew(5), "old");
-  EXPECT_TRUE(contains(e2e::slurp(work_ / "PTSCAN.ERR"), "SIGNAL    : SIGINT"));
-  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+// SIGINT and SIGHUP stop a run as SIGTERM does: in order, with the old
+// outputs, a summary of the error and no lock or temporary file left.
+TEST_F(KilledRuns, SigintAndSighupEndTheRunInOrder) {
+  for (const std::string sig : {"INT", "HUP"}) {
+    SCOPED_TRACE(sig);
+    freshWork();
+    setOption("RUNSUM", "RUN.JSON");
+    const Ended e = run({{"PTSCAN_SHIM_AT", "5"}, {"PTSCAN_SHIM_SIG", sig}});
+    ASSERT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(checkOldOrNew(5), "old");
+    const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
+    EXPECT_TRUE(contains(err,
+                         " *** SR STOPCHK: RUN STOPPED BY A SIGNAL\n"
+                         "                SIGNAL    : SIG" +
+                             sig + "\n"))
+        << err;
+    const nlohmann::json sum = nlohmann::json::parse(e2e::slurp(work_ / "RUN.JSON"));
+    EXPECT_EQ(sum.at("result"), "error");
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(KilledRuns, ASecondRunOfTheSameOutputsEndsAtOnceAndDisjointRunsGoOn) {
@@ -467,6 +512,89 @@ class HeldFifo {
 bool isFifo(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A FIFO whose reader (the test) takes nothing and whose buffer is full
+// before the run opens it: the run's first write to it waits, from its first
+// byte on, until the run is stopped.
+class FullFifo {
+ public:
+  explicit FullFifo(const fs::path& p) {
+    EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0) << std::strerror(errno);
+    fd_ = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_GE(fd_, 0) << std::strerror(errno);
+    const std::string block(4096, 'x');
+    while (::write(fd_, block.data(), block.size()) > 0) {
+    }
+    // Whatever room is left, a byte at a time.
+    while (::write(fd_, "x", 1) == 1) {
+    }
+  }
+  ~FullFifo() { ::close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+// The lines of a file.
+std::vector<std::string> linesOf(const fs::path& p) {
+  std::vector<std::string> out;
+  std::istringstream in(e2e::slurp(p));
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+nlohmann::json summaryOf(const fs::path& p) {
+  try {
+    return nlohmann::json::parse(e2e::slurp(p));
+  } catch (const std::exception& ex) {
+    ADD_FAILURE() << "no whole summary in " << p << ": " << ex.what();
+    return nlohmann::json::object();
+  }
+}
+
+// The state that the summary gives the output of a keyword.
+std::string stateOf(const nlohmann::json& sum, const std::string& keyWord) {
+  if (!sum.contains("outputs")) return "<no outputs>";
+  for (const auto& o : sum.at("outputs")) {
+    if (o.at("keyword") == keyWord) return o.at("state");
+  }
+  return "<not listed>";
+}
+
+// Each stop signal ends a run that waits in a write to a FIFO that takes
+// nothing: the handlers do not restart the write, so that it comes back and
+// the run ends by itself, with an error, the old outputs, a summary of the
+// error and no lock or temporary file left.
+TEST_F(SafeOutputs, EachStopSignalEndsARunBlockedInAWrite) {
+  if (e2e::slurp("/proc/self/syscall").empty()) {
+    GTEST_SKIP() << "the system does not tell which call a process waits in (/proc/PID/syscall)";
+  }
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (const int sig : signals) {
+    SCOPED_TRACE(sig);
+    fs::remove_all(work_);
+    fs::copy(fs::path(PTSCAN_CASES) / "example_campaign" / "in", work_,
+             fs::copy_options::recursive);
+    plantOldOutputs();
+    setOption("RUNSUM", "RUN.JSON");
+    setOption("FILBAD", "BAD.FIFO");
+    FullFifo fifo(work_ / "BAD.FIFO");
+    Child child(work_, "PTSCAN.INP", {});
+    ASSERT_TRUE(child.waitBlockedInWrite()) << child.wait().describe();
+    child.signal(sig);
+    const Ended e = child.wait(std::chrono::seconds(10));
+    ASSERT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, 1);
+    const nlohmann::json sum = summaryOf(work_ / "RUN.JSON");
+    EXPECT_EQ(sum.value("result", ""), "error") << sum.dump();
+    EXPECT_EQ(sum.value("exit_status", -1), 1) << sum.dump();
+    for (const std::string name : {"OKSTA.LST", "BRDC343A.CLK"}) {
+      EXPECT_EQ(e2e::slurp(work_ / name), "OLD " + name + "\n") << name;
+    }
+    EXPECT_TRUE(isFifo(work_ / "BAD.FIFO"));
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(SafeOutputs, FifosWithAReaderAreWrittenAndNeverDeleted) {
@@ -624,6 +752,145 @@ TEST_F(SafeOutputs, OutputsThatReachOneFileThroughLinksClash) {
     EXPECT_TRUE(contains(err, c.other)) << err;
     EXPECT_FALSE(fs::exists(work_ / c.target));
     EXPECT_TRUE(fs::is_symlink(work_ / c.link));
+  }
+}
+
+// The temporary files that killed runs left beside an output are removed
+// as its lock is taken; what only has such a name (a link, a folder) is no
+// file of this program and stays, as does what a link points to.
+TEST_F(SafeOutputs, StaleTempsAreRemovedAndWhatIsNotOursStays) {
+  writeWhole(work_ / ".BADSTA.LST.ptscan-tmp.999", "stale\n");
+  writeWhole(work_ / "KEEP.TXT", "keep\n");
+  fs::create_symlink("KEEP.TXT", work_ / ".OKSTA.LST.ptscan-tmp.998");
+  fs::create_symlink("GONE.TXT", work_ / ".PTSCAN.OUT.ptscan-tmp.997");
+  fs::create_directory(work_ / ".BRDC343A.CLK.ptscan-tmp.996");
+  const Ended e = run();
+  ASSERT_EQ(e.status, 0) << e.describe() << e2e::slurp(work_ / "PTSCAN.ERR");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(work_ / ".BADSTA.LST.ptscan-tmp.999")));
+  EXPECT_TRUE(fs::is_symlink(work_ / ".OKSTA.LST.ptscan-tmp.998"));
+  EXPECT_TRUE(fs::is_symlink(work_ / ".PTSCAN.OUT.ptscan-tmp.997"));
+  EXPECT_EQ(e2e::slurp(work_ / "KEEP.TXT"), "keep\n");
+  EXPECT_TRUE(fs::is_directory(work_ / ".BRDC343A.CLK.ptscan-tmp.996"));
+}
+
+// A replaced output keeps every mode bit of the file it replaces, set-id
+// and sticky bits included, as a rewrite in place kept them (the file's
+// group is the user's own, so the bits may be set).
+TEST_F(SafeOutputs, ReplacedOutputsKeepEveryModeBitOfTheOldFile) {
+  plantOldOutputs();
+  const std::map<std::string, mode_t> modes = {
+      {"BADSTA.LST", 02754}, {"OKSTA.LST", 01640}, {"BRDC343A.CLK", 04604}};
+  std::map<std::string, mode_t> before;
+  for (const auto& [name, mode] : modes) {
+    ASSERT_EQ(::chmod((work_ / name).c_str(), mode), 0) << name << ": " << std::strerror(errno);
+    // A user outside the file's group cannot give it the set-group-id bit:
+    // the old file's mode is what there is to keep.
+    struct stat st;
+    ASSERT_EQ(::stat((work_ / name).c_str(), &st), 0);
+    before[name] = st.st_mode & 07777;
+  }
+  const Ended e = run();
+  ASSERT_EQ(e.status, 0) << e.describe() << e2e::slurp(work_ / "PTSCAN.ERR");
+  for (const auto& [name, mode] : before) {
+    struct stat st;
+    ASSERT_EQ(::stat((work_ / name).c_str(), &st), 0) << name;
+    EXPECT_NE(e2e::slurp(work_ / name), "OLD " + name + "\n") << name << " was not replaced";
+    EXPECT_EQ(st.st_mode & 07777, mode)
+        << name << std::oct << ": mode " << (st.st_mode & 07777) << ", was " << mode;
+  }
+}
+
+// A temporary file that cannot be renamed over its file is removed by the
+// same run: that file keeps its old contents, the others are replaced, and
+// the summary says which is which.
+TEST_F(SafeOutputs, AFailedRenameKeepsTheOldFileAndRemovesItsTemp) {
+  plantOldOutputs();
+  setOption("RUNSUM", "RUN.JSON");
+  const Ended e = run(Env{{"PTSCAN_SHIM_FAIL_RENAME", "BADSTA.LST"}});
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_NE(e.status, 0);
+  const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
+  EXPECT_TRUE(contains(err, "FILE COULD NOT BE REPLACED")) << err;
+  EXPECT_EQ(e2e::slurp(work_ / "BADSTA.LST"), "OLD BADSTA.LST\n");
+  for (const std::string name : {"OKSTA.LST", "BRDC343A.CLK"}) {
+    EXPECT_NE(e2e::slurp(work_ / name), "OLD " + name + "\n") << name << " was not replaced";
+  }
+  EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+  const nlohmann::json sum = summaryOf(work_ / "RUN.JSON");
+  EXPECT_EQ(stateOf(sum, "FILBAD"), "not written") << sum.dump();
+  EXPECT_EQ(stateOf(sum, "FIL_OK"), "written") << sum.dump();
+  EXPECT_EQ(stateOf(sum, "CLKOUT"), "written") << sum.dump();
+}
+
+// After the renames, each folder that received an output is synced, so
+// that the new names survive a loss of power.
+TEST_F(SafeOutputs, EachFolderThatReceivedAnOutputIsSyncedAfterIt) {
+  fs::create_directory(work_ / "lists");
+  setOption("FILBAD", "lists/BADSTA.LST");
+  const fs::path log = root_ / "calls.log";
+  const Ended e = run(Env{{"PTSCAN_SHIM_LOG", log.string()}});
+  ASSERT_EQ(e.status, 0) << e.describe() << e2e::slurp(work_ / "PTSCAN.ERR");
+  const std::vector<std::string> calls = linesOf(log);
+  const std::string renamePrefix = "rename ";
+  const std::string syncPrefix = "sync folder ";
+  std::set<std::string> received;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind(renamePrefix, 0) != 0) continue;
+    const fs::path to = calls[i].substr(renamePrefix.size());
+    const std::string folder =
+        fs::canonical((to.is_absolute() ? to : work_ / to).parent_path()).string();
+    received.insert(folder);
+    bool synced = false;
+    for (std::size_t j = i + 1; j < calls.size() && !synced; ++j) {
+      synced = calls[j] == syncPrefix + folder;
+    }
+    EXPECT_TRUE(synced) << "no sync of " << folder << " after " << calls[i];
+  }
+  EXPECT_EQ(received, (std::set<std::string>{fs::canonical(work_).string(),
+                                             fs::canonical(work_ / "lists").string()}));
+}
+
+// A failed sync of a new file comes before any rename: every old file
+// stays and the summary calls no output written. A failed sync of a folder
+// comes after the renames: the outputs are in place and the summary says
+// so. Either ends the run with an error.
+TEST_F(SafeOutputs, FailedSyncsOfAFileAndOfAFolderAreToldApart) {
+  const struct {
+    const char* what;
+    const char* fault;
+    const char* text;
+    bool inPlace;
+  } cases[] = {
+      {"a file", "PTSCAN_SHIM_FAIL_FILE_SYNC", "BADSTA.LST", false},
+      {"a folder", "PTSCAN_SHIM_FAIL_FOLDER_SYNC", "/lists", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_);
+    fs::copy(fs::path(PTSCAN_CASES) / "example_campaign" / "in", work_,
+             fs::copy_options::recursive);
+    fs::create_directory(work_ / "lists");
+    plantOldOutputs();
+    writeWhole(work_ / "lists" / "BADSTA.LST", "OLD BADSTA.LST\n");
+    setOption("FILBAD", "lists/BADSTA.LST");
+    setOption("RUNSUM", "RUN.JSON");
+    const Ended e = run(Env{{c.fault, c.text}});
+    ASSERT_TRUE(e.exited) << e.describe();
+    EXPECT_NE(e.status, 0);
+    const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
+    EXPECT_TRUE(contains(err, "WRITE FAILED")) << err;
+    const nlohmann::json sum = summaryOf(work_ / "RUN.JSON");
+    EXPECT_EQ(sum.value("exit_status", -1), e.status) << sum.dump();
+    const std::map<std::string, fs::path> outputs = {{"FILBAD", work_ / "lists" / "BADSTA.LST"},
+                                                     {"FIL_OK", work_ / "OKSTA.LST"},
+                                                     {"CLKOUT", work_ / "BRDC343A.CLK"}};
+    for (const auto& [key, file] : outputs) {
+      const bool old = e2e::slurp(file) == "OLD " + file.filename().string() + "\n";
+      EXPECT_EQ(old, !c.inPlace) << key;
+      EXPECT_EQ(stateOf(sum, key), c.inPlace ? "written" : "not written") << sum.dump();
+    }
+    EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(work_ / "lists"), std::vector<std::string>{});
   }
 }
 

@@ -6,16 +6,30 @@
 // not set). So a test can end a run at every point where a file changes, as
 // a crash, a kill or a power loss would. When the process ends by itself,
 // the number of such calls is written to the file PTSCAN_SHIM_COUNT.
+//
+// It also makes the failures that a test cannot cause on a healthy disk:
+//   PTSCAN_SHIM_FAIL_FILE_SYNC    a text: a sync of a file whose path holds
+//                                 it fails with EIO
+//   PTSCAN_SHIM_FAIL_FOLDER_SYNC  the same for the sync of a folder
+//   PTSCAN_SHIM_FAIL_RENAME  a file name: every rename onto a file of that
+//                            name (in any folder) fails with EIO
+//   PTSCAN_SHIM_READ_MAX     a number: a read of a regular file returns at
+//                            most that many bytes, as a read may
+// and, with PTSCAN_SHIM_LOG set, appends to that file one line per rename
+// ("rename TO", TO as named) and per sync ("sync file PATH" or "sync folder
+// PATH", PATH as the system names the file), in the order of the calls.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,11 +37,21 @@ long target = -1;
 int sig = SIGKILL;
 long count = 0;
 bool ready = false;
+const char* failFileSync = nullptr;
+const char* failFolderSync = nullptr;
+const char* failRename = nullptr;
+long readMax = 0;
+const char* logFile = nullptr;
 
 void setUp() {
   if (ready) return;
   ready = true;
   if (const char* at = std::getenv("PTSCAN_SHIM_AT")) target = std::atol(at);
+  failFileSync = std::getenv("PTSCAN_SHIM_FAIL_FILE_SYNC");
+  failFolderSync = std::getenv("PTSCAN_SHIM_FAIL_FOLDER_SYNC");
+  failRename = std::getenv("PTSCAN_SHIM_FAIL_RENAME");
+  if (const char* n = std::getenv("PTSCAN_SHIM_READ_MAX")) readMax = std::atol(n);
+  logFile = std::getenv("PTSCAN_SHIM_LOG");
   if (const char* s = std::getenv("PTSCAN_SHIM_SIG")) {
     if (std::strcmp(s, "TERM") == 0) sig = SIGTERM;
     if (std::strcmp(s, "INT") == 0) sig = SIGINT;
@@ -52,6 +76,30 @@ F next(const char* name) {
 
 mode_t modeArg(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+// One line of the log, written past the counted calls.
+void logLine(const std::string& line) {
+  setUp();
+  if (!logFile) return;
+  static auto realOpen = next<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+  const int fd = realOpen(logFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string text = line + "\n";
+  if (realWrite(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  }
+  ::close(fd);
+}
+
+std::string baseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+bool isRegular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -92,6 +140,11 @@ OPENAT_SHIM(openat64)
 
 int rename(const char* from, const char* to) {
   counted();
+  logLine(std::string("rename ") + to);
+  if (failRename && baseName(to) == failRename) {
+    errno = EIO;
+    return -1;
+  }
   static auto real = next<int (*)(const char*, const char*)>("rename");
   return real(from, to);
 }
@@ -110,8 +163,29 @@ int unlinkat(int dir, const char* path, int flags) {
 
 int fsync(int fd) {
   counted();
+  struct stat st;
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  char path[4096] = "?";
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n > 0) path[n] = '\0';
+  logLine(std::string(folder ? "sync folder " : "sync file ") + path);
+  const char* fail = folder ? failFolderSync : failFileSync;
+  if (fail && std::strstr(path, fail)) {
+    errno = EIO;
+    return -1;
+  }
   static auto real = next<int (*)(int)>("fsync");
   return real(fd);
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+  setUp();
+  if (readMax > 0 && n > static_cast<size_t>(readMax) && isRegular(fd)) {
+    n = static_cast<size_t>(readMax);
+  }
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, buf, n);
 }
 
 int ftruncate(int fd, off_t len) {
