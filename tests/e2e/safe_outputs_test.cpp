@@ -1,8 +1,10 @@
-// Runs that are killed, stopped by a signal, run twice at once, or pointed
-// at devices, FIFOs, sockets and links: the outputs of an earlier run are
-// either kept whole or replaced whole, nothing that is not a regular file is
-// deleted or replaced, and inputs are only read. The program runs with a
-// preloaded shim (tests/e2e/shim) that can end it at any change of a file.
+// Runs that are killed, stopped by a signal, run twice at once, pointed at
+// devices, FIFOs, sockets and links, or met by failing renames, syncs and
+// short reads: the outputs of an earlier run are either kept whole or
+// replaced whole, nothing that is not a regular file is deleted or replaced,
+// and inputs are only read. The program runs with a preloaded shim
+// (tests/e2e/shim) that can end it at any change of a file and make those
+// calls fail.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -891,6 +893,41 @@ TEST_F(SafeOutputs, FailedSyncsOfAFileAndOfAFolderAreToldApart) {
     }
     EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
     EXPECT_EQ(leftovers(work_ / "lists"), std::vector<std::string>{});
+  }
+}
+
+// A read may come back short before the end of a file (as on a network
+// file system): only a read that reaches the size the file had at its open
+// ends it, whether the file is read plainly or ahead in the background.
+TEST_F(SafeOutputs, AShortReadIsNoEndOfTheFile) {
+  // One input long enough to be read ahead where a second processor is:
+  // lines of one length that no rule acts on, after its title.
+  std::string abcd = e2e::slurp(work_ / "ABCD0010.OUT");
+  std::string filler;
+  const std::size_t lineLen = 38;
+  for (int k = 0; k < 40000; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%6d  00:%02d:00 %4d  L3 %11.4f\n", k, k % 60, k % 32,
+                  (k % 997) / 100.0);
+    ASSERT_EQ(std::strlen(line), lineLen);
+    filler += line;
+  }
+  const std::size_t afterTitle = abcd.find('\n', abcd.find('\n', abcd.find('\n') + 1) + 1) + 1;
+  abcd.insert(afterTitle, filler);
+  ASSERT_GT(abcd.size(), 1u << 20);
+  writeWhole(work_ / "ABCD0010.OUT", abcd);
+  // The first read of that file comes back short, right behind a line end.
+  const std::size_t readMax = afterTitle + 50 * lineLen;
+  const fs::path ref = root_ / "ref";
+  fs::copy(work_, ref, fs::copy_options::recursive);
+  const Ended whole = run(ref);
+  ASSERT_EQ(whole.status, 0) << whole.describe() << e2e::slurp(ref / "PTSCAN.ERR");
+
+  const Ended shortReads = run(Env{{"PTSCAN_SHIM_READ_MAX", std::to_string(readMax)}});
+  ASSERT_TRUE(shortReads.exited) << shortReads.describe();
+  EXPECT_EQ(shortReads.status, 0) << e2e::slurp(work_ / "PTSCAN.ERR");
+  for (const char* name : {"BADSTA.LST", "OKSTA.LST", "BRDC343A.CLK", "PTSCAN.ERR"}) {
+    EXPECT_EQ(e2e::slurp(work_ / name), e2e::slurp(ref / name)) << name;
   }
 }
 

@@ -226,7 +226,8 @@ TEST_F(QuickScanTest, TableEndedByItsLimitThenANewEntry) {
 
 // Runs of lines that no rule acts on are passed over in one sweep of the
 // read buffer: a run that goes on past the buffer, and the line limit
-// falling in a run, must leave what line by line reading leaves.
+// falling in a run, must leave what line by line reading leaves, and a
+// statistics line is never taken for a line of such a run.
 TEST_F(QuickScanTest, RunsOfResidualsAcrossReadBuffersAndTheLineLimit) {
   std::mt19937_64 g(5);
   const auto station = [](const std::string& name) {
@@ -234,10 +235,15 @@ TEST_F(QuickScanTest, RunsOfResidualsAcrossReadBuffersAndTheLineLimit) {
   };
   // The residual section adds four lines in front of its residuals.
   const int upToLimit = scanner::MAXLIN - 3 - 4;
+  // A statistics line is told by its "MIN:" alone, whatever its second
+  // column holds.
+  std::vector<std::string> stats = statLines("0.25", "1.50", "0.75");
+  stats[0].replace(1, 3, "rms");
   struct Case {
     const char* what;
     std::vector<std::string> lines;
     int nSta;
+    double rmsMin = 0.0;  // of the first station: 0.0 for a static one
   };
   const std::vector<Case> cases = {
       {"residuals over several read buffers between stations",
@@ -248,12 +254,17 @@ TEST_F(QuickScanTest, RunsOfResidualsAcrossReadBuffersAndTheLineLimit) {
        cat(station("AAAA"), residuals(g, upToLimit - 1), stationLine("ZZZZ", "ZZZZ.CZH")), 2},
       {"a station line just past the last line read",
        cat(station("AAAA"), residuals(g, upToLimit), stationLine("ZZZZ", "ZZZZ.CZH")), 1},
+      {"a statistics line without a marking character in column 2",
+       cat(epochHeader(), epochLine(1, "KKKK", 0, 8, true), epochLine(2, "KKKK", 1, 8, true), stats,
+           fewLine("0")),
+       1, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string quick = scanned({c.lines}, true);
     EXPECT_EQ(scanner::nSta, c.nSta);
     EXPECT_EQ(quick, scanned({c.lines}, false));
+    EXPECT_EQ(scanner::sta(1).rmsMin, c.rmsMin);
   }
 }
 

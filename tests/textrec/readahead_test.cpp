@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,6 +177,87 @@ TEST_F(ReadAheadTest, WritesRewindsAndClosesFindThePlainPosition) {
     if (then == Then::close) {
       EXPECT_EQ(get(path("ahead")), bytes);
     }
+  }
+}
+
+// The read calls that the process (all its threads) or the calling thread
+// have made so far, or -1 where the system does not count them. The call
+// that reads the count is counted after it.
+long long readCalls(const char* of) {
+  const int fd = ::open(of, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* at = std::strstr(text, "syscr: ");
+  return at ? std::atoll(at + 7) : -1;
+}
+constexpr const char* ofProcess = "/proc/self/io";
+constexpr const char* ofThread = "/proc/thread-self/io";
+
+// A file read ahead is read in blocks that double from a small first one up
+// to the read buffer, every whole line of a block handed out from it, so
+// that the reading ahead goes on to the end: a dense file of sixteen
+// buffers takes some twenty reads, as plain reads of whole buffers would,
+// and all but the first block are read by the background thread.
+TEST_F(ReadAheadTest, ADenseFileTakesAboutAReadPerBufferAllReadAhead) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < 16 * buf; ++k) {
+    bytes += "line " + std::to_string(k) + " of a dense file\n";
+  }
+  open(bytes);
+  const long long before = readCalls(ofProcess);
+  const long long ownBefore = readCalls(ofThread);
+  if (before < 0 || ownBefore < 0) {
+    GTEST_SKIP() << "the system does not count read calls (/proc/self/io)";
+  }
+  textrec::LineSource source(aheadLfn);
+  textrec::Line l;
+  std::size_t got = 0;
+  while (source.next(80, l) == RecStatus::ok) got += l.n + 1;
+  const long long own = readCalls(ofThread) - ownBefore - 1;
+  const long long reads = readCalls(ofProcess) - before - 3;
+  EXPECT_EQ(got, bytes.size());
+  // Four blocks of 16 to 128 KiB, then whole buffers.
+  EXPECT_LE(reads, static_cast<long long>(bytes.size() / buf) + 5);
+  EXPECT_GE(reads, static_cast<long long>(bytes.size() / buf));
+  EXPECT_EQ(own, 1) << "blocks read by the thread that reads the lines";
+}
+
+// The state that a read in the background found is taken for the state at
+// the open only when nothing tells the two apart: the same file, of the
+// same size, modified and changed at the same nanosecond. A read of the
+// file (its access time) is no change.
+TEST(SameFileState, EveryChangeTellsTheStatesApart) {
+  struct stat base {};
+  base.st_dev = 1;
+  base.st_ino = 2;
+  base.st_size = 3;
+  base.st_mtim = {4, 5};
+  base.st_ctim = {6, 7};
+  base.st_atim = {8, 9};
+  const struct {
+    const char* what;
+    std::function<void(struct stat&)> change;
+    bool same;
+  } cases[] = {
+      {"nothing", [](struct stat&) {}, true},
+      {"read since", [](struct stat& s) { ++s.st_atim.tv_nsec; }, true},
+      {"another device", [](struct stat& s) { ++s.st_dev; }, false},
+      {"another file", [](struct stat& s) { ++s.st_ino; }, false},
+      {"another size", [](struct stat& s) { ++s.st_size; }, false},
+      {"modified a second later", [](struct stat& s) { ++s.st_mtim.tv_sec; }, false},
+      {"modified a nanosecond later", [](struct stat& s) { ++s.st_mtim.tv_nsec; }, false},
+      {"changed a second later", [](struct stat& s) { ++s.st_ctim.tv_sec; }, false},
+      {"changed a nanosecond later", [](struct stat& s) { ++s.st_ctim.tv_nsec; }, false},
+  };
+  for (const auto& c : cases) {
+    struct stat other = base;
+    c.change(other);
+    EXPECT_EQ(textrec::detail::sameFileState(base, other), c.same) << c.what;
+    EXPECT_EQ(textrec::detail::sameFileState(other, base), c.same) << c.what;
   }
 }
 
