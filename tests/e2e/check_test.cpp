@@ -27,6 +27,7 @@ struct Mistake {
   std::vector<const char*> checkLines;  // whole lines that the check writes
   int defaultExit;                      // exit status of a run without STRICT
   const char* strictMessage;            // in the error file of a strict run; null: not run
+  bool clean = false;                   // the check finds no problem
 };
 
 const std::vector<Mistake>& mistakes() {
@@ -39,7 +40,17 @@ const std::vector<Mistake>& mistakes() {
         "limit: RMSMAX 2.0: a station whose RMS of unit weight is above 2.0 m is rejected",
         "result: no problem found; a run would start without a message"},
        0,
-       ""},
+       "",
+       true},
+      {"RMS limit of 0",
+       "RMSMAX 1  \"2.0\"",
+       "RMSMAX 1  \"0\"",
+       nullptr,
+       {"limit: RMSMAX blank or not above 0: no RMS limit",
+        "result: no problem found; a run would start without a message"},
+       0,
+       nullptr,
+       true},
       {"check box misspelt",
        "RMS_OPT 1",
        "RMS_OTP 1",
@@ -99,6 +110,13 @@ const std::vector<Mistake>& mistakes() {
         "extension"},
        0,
        "Keyword \"EXTCZH\" not found."},
+      {"keyword cut short (too far from any for a guess)",
+       "RMSMAX 1",
+       "RMSM 1",
+       nullptr,
+       {"problem: RMSM: unknown keyword, ptscan does not read it"},
+       1,
+       nullptr},
       {"unknown keyword",
        "TITLE 1",
        "XYZZY 1  \"1\"\nTITLE 1",
@@ -197,7 +215,7 @@ TEST_F(OptionsCheck, EachMistakeIsNamedAndNothingIsWritten) {
     const fs::path dir = campaign(m, "check");
     const auto before = snapshot(dir);
     const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "--check", "PTSCAN.INP"});
-    const bool clean = std::string(m.name) == "clean example";
+    const bool clean = m.clean;
     EXPECT_EQ(r.exitStatus, clean ? 0 : 1) << m.name << "\n" << r.out;
     for (const char* l : m.checkLines) {
       EXPECT_TRUE(hasLine(r.out, l)) << m.name << ": no line\n  " << l << "\nin\n" << r.out;
@@ -251,6 +269,78 @@ TEST_F(OptionsCheck, StrictRunEndsWhereTheDefaultRunGoesOn) {
       EXPECT_FALSE(fs::exists(dir / "OKSTA.LST")) << m.name << ": the strict run went on";
     }
     fs::remove_all(plain);
+    fs::remove_all(dir);
+  }
+}
+
+// A list of as many files as a run takes is no problem; one more is.
+TEST_F(OptionsCheck, AFileListAtItsLimitIsNoProblem) {
+  const std::string example =
+      "FILLST 6\n"
+      "  \"ABCD0010.OUT\"\n"
+      "  \"EFGH0010.OUT\"\n"
+      "  \"IJKL0010.OUT\"\n"
+      "  \"MNOP0010.OUT\"\n"
+      "  \"QRST0010.OUT\"\n"
+      "  \"KINE0010.OUT\"\n";
+  const char* const names[] = {"ABCD0010.OUT", "EFGH0010.OUT", "IJKL0010.OUT",
+                               "MNOP0010.OUT", "QRST0010.OUT", "KINE0010.OUT"};
+  for (const int n : {1000, 1001}) {
+    SCOPED_TRACE(n);
+    std::string list = "FILLST " + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) list += "  \"" + std::string(names[i % 6]) + "\"\n";
+    const Mistake m{"file list", "", "", nullptr, {}, 0, nullptr};
+    const fs::path dir = campaign(m, "list");
+    std::string inp = e2e::slurp(dir / "PTSCAN.INP");
+    const std::size_t at = inp.find(example);
+    ASSERT_NE(at, std::string::npos) << "the example lists other files";
+    inp.replace(at, example.size(), list);
+    std::ofstream(dir / "PTSCAN.INP", std::ios::binary | std::ios::trunc) << inp;
+    const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "--check", "PTSCAN.INP"});
+    if (n == 1000) {
+      EXPECT_EQ(r.exitStatus, 0) << r.out;
+      EXPECT_TRUE(hasLine(r.out, "result: no problem found; a run would start without a message"))
+          << r.out;
+    } else {
+      EXPECT_EQ(r.exitStatus, 1) << r.out;
+      EXPECT_TRUE(hasLine(r.out,
+                          "problem: FILLST: 1001 files, more than 1000; a run ends with \"too many "
+                          "files\""))
+          << r.out;
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// STRICT takes 0 or 1 like every check box: any other value is reported as
+// wrong, by the check and by a run, and leaves the run not strict (it goes
+// on past the unknown keyword that a strict run refuses).
+TEST_F(OptionsCheck, StrictOtherThanZeroOrOneIsReportedAndNoStrictRun) {
+  const struct {
+    const char* value;
+    const char* runMessage;
+  } cases[] = {
+      {"2", "The value for keyword \"STRICT\" exceeds the range."},
+      {"x", "An integer string is expected for keyword \"STRICT\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string strict = std::string("STRICT 1  \"") + c.value + "\"\nXYZZY 1  \"1\"\n";
+    const Mistake m{"strict box", "", "", nullptr, {}, 0, nullptr};
+    const fs::path dir = campaign(m, "strict", strict);
+    const e2e::Ran check = e2e::runIn(dir, {PTSCAN_EXE, "--check", "PTSCAN.INP"});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_TRUE(hasLine(check.out, std::string("problem: STRICT: \"") + c.value +
+                                       "\" is neither 0 nor 1; a run reports it and takes 0 "
+                                       "(strict run off)"))
+        << check.out;
+
+    const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "PTSCAN.INP"});
+    const std::string err = e2e::slurp(dir / "PTSCAN.ERR");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << err;
+    EXPECT_NE(err.find(c.runMessage), std::string::npos) << err;
+    EXPECT_EQ(err.find("STRICTCK"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(dir / "OKSTA.LST")) << "the run did not go on";
     fs::remove_all(dir);
   }
 }
