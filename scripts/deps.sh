@@ -7,6 +7,10 @@ need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
+# The station history's SQLite, linked statically into the program.
+if [ ! -f /usr/include/sqlite3.h ] || ! compgen -G '/usr/lib/*/libsqlite3.a' >/dev/null; then
+  need+=(libsqlite3-dev)
+fi
 if [ "${1:-}" != "program" ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)

@@ -7,6 +7,7 @@
 
 #include "files/opnfil.h"
 #include "files/outputset.h"
+#include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
 #include "runprot/pritit.h"
@@ -52,7 +53,7 @@ void EXITRC(int irc) {
   if ((irc == 0 || irc == 1) && key.status == 2 && !key.inOpen) {
     // The last moment a stop is honoured: afterwards the new files are in place.
     STOPCHK();
-    if (!files::commitOutputs(" *** SR EXITRC: ")) irc = 2;
+    if (!history::commitTogether([] { return files::commitOutputs(" *** SR EXITRC: "); })) irc = 2;
   } else {
     files::abandonOutputs();
   }

@@ -56,6 +56,8 @@ constexpr KnownKeyword table[] = {
     {"STAREP", "station report (CSV)"},
     {"STAPLT", "station chart (SVG)"},
     {"RUNSUM", "run summary (JSON)"},
+    {"STAHIS", "station history (SQLite database)"},
+    {"STAHISN", "sessions of the station history's window"},
     {"STRICT", "check box: every message ends the run"},
     {"CONST", "constants file of the package", false},
 };

@@ -8,6 +8,7 @@
 #include "files/filnam.h"
 #include "files/opnfil.h"
 #include "files/samefile.h"
+#include "history/record.h"
 #include "inpkey/ckopt.h"
 #include "inpkey/inpkey.h"
 #include "inpkey/prflna.h"
@@ -215,6 +216,7 @@ void PTSCAN() {
   allocBadTim();
   getFileList();
   checkOutputFiles();
+  history::openHistory();
 
   // The next files are read on the side while one is scanned: a campaign
   // is a thousand files of a few hundred KiB.

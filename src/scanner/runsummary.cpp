@@ -10,6 +10,7 @@
 #include "files/opnfil.h"
 #include "files/outputset.h"
 #include "files/samefile.h"
+#include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
@@ -346,6 +347,7 @@ std::string runSummaryText(int irc) {
 
   std::vector<int> events(satRem.begin() + 1, satRem.begin() + 1 + std::max(0, nRem));
   std::sort(events.begin(), events.end());
+  j += history::summaryMember();
   field("satellite_events", plural(events));
   field("satellites_removed", plural(clockWritten ? events : std::vector<int>{}), true);
   j += "}";

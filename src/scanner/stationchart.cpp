@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/filnam.h"
+#include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "scanner/reportfile.h"
 #include "scanner/runsummary.h"
@@ -380,8 +381,17 @@ void writePage(Svg& svg, const std::vector<ChartRow>& rows, std::size_t first, s
                "text-anchor=\"end\"");
     }
     if (r.rejected) {
-      svg.text(reasonX + 2, base, shortReason(r.verdict), reasonW - 4,
+      // The station history's mark, when there is one, stands at the end of
+      // the column.
+      const std::string mark = history::chartMark(r.i);
+      const double markW = mark.empty() ? 0.0 : textWidth(mark.size(), fontSize) + 6;
+      svg.text(reasonX + 2, base, shortReason(r.verdict), reasonW - 4 - markW,
                "class=\"reason\" " + std::string(fill(colBroke)));
+      if (!mark.empty()) {
+        svg.text(reasonX + reasonW - 2, base, mark, markW,
+                 "class=\"history\" text-anchor=\"end\" font-weight=\"bold\" " +
+                     std::string(fill(colBroke)));
+      }
     }
     svg.line("</g>");
   }
@@ -678,6 +688,7 @@ void writeStationChart() {
     counts += " (" + why.substr(1) + ")";
   }
   if (nUnscreened > 0) counts += ", " + std::to_string(nUnscreened) + " not screened";
+  counts += history::chartCountsText();
   svg.text(margin, y, counts, textW, "class=\"title\"", 11);
   y += 20;
   double lx = margin;

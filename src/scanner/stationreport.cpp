@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "history/record.h"
 #include "scanner/reportfile.h"
 #include "scanner/runsummary.h"
 #include "scanner/screening.h"
@@ -98,7 +99,7 @@ void writeStationReport() {
   rep.write(
       "station,file,kind,rms_m,rms_min_m,rms_max_m,bad_obs_percent,out_lines,epochs,"
       "few_obs_epochs,singular_epochs,verdict,reason,ptsolv_file,overflowed" +
-      std::string(crlfEnd));
+      history::reportHeaderColumns() + std::string(crlfEnd));
   std::string row;
   for (int i = 1; i <= nSta; ++i) {
     const Station& s = sta(i);
@@ -135,6 +136,7 @@ void writeStationReport() {
     row += csvField(sourceFile(i));
     row += ',';
     row += overflowedColumns(i);
+    row += history::reportColumns(i);
     row += crlfEnd;
     rep.write(row);
   }

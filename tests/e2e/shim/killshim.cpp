@@ -1,11 +1,12 @@
 // Built for the tests only, never shipped: loaded into the program with
 // LD_PRELOAD, it counts the calls by which the program changes files (writes,
-// opens for writing, syncs, truncations, renames, deletions, changes of mode
-// or owner) and, right before the call numbered PTSCAN_SHIM_AT, sends the
-// process the signal PTSCAN_SHIM_SIG (KILL, TERM, INT, HUP or STOP; KILL when
-// not set). So a test can end a run at every point where a file changes, as
-// a crash, a kill or a power loss would. When the process ends by itself,
-// the number of such calls is written to the file PTSCAN_SHIM_COUNT.
+// positioned writes as a database makes them, opens for writing, syncs,
+// truncations, renames, deletions, changes of mode or owner) and, right
+// before the call numbered PTSCAN_SHIM_AT, sends the process the signal
+// PTSCAN_SHIM_SIG (KILL, TERM, INT, HUP or STOP; KILL when not set). So a
+// test can end a run at every point where a file changes, as a crash, a kill
+// or a power loss would. When the process ends by itself, the number of such
+// calls is written to the file PTSCAN_SHIM_COUNT.
 //
 // It also makes the failures that a test cannot cause on a healthy disk:
 //   PTSCAN_SHIM_FAIL_FILE_SYNC    a text: a sync of a file whose path holds
@@ -112,6 +113,15 @@ ssize_t write(int fd, const void* buf, size_t n) {
   return real(fd, buf, n);
 }
 
+#define PWRITE_SHIM(NAME)                                                         \
+  ssize_t NAME(int fd, const void* buf, size_t n, off_t off) {                    \
+    counted();                                                                    \
+    static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>(#NAME); \
+    return real(fd, buf, n, off);                                                 \
+  }
+PWRITE_SHIM(pwrite)
+PWRITE_SHIM(pwrite64)
+
 #define OPEN_SHIM(NAME)                                             \
   int NAME(const char* path, int flags, ...) {                      \
     va_list ap;                                                     \
@@ -176,6 +186,13 @@ int fsync(int fd) {
     return -1;
   }
   static auto real = next<int (*)(int)>("fsync");
+  return real(fd);
+}
+
+// The database's sync of its files: counted, never failed or logged.
+int fdatasync(int fd) {
+  counted();
+  static auto real = next<int (*)(int)>("fdatasync");
   return real(fd);
 }
 

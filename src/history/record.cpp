@@ -1,0 +1,331 @@
+#include "history/record.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "files/filnam.h"
+#include "files/outputset.h"
+#include "files/samefile.h"
+#include "history/store.h"
+#include "inpkey/inpkey.h"
+#include "runprot/exitrc.h"
+#include "runprot/lfns.h"
+#include "scanner/runsummary.h"
+#include "scanner/screening.h"
+#include "scanner/state.h"
+#include "scanner/stationreport.h"
+#include "scanner/usage.h"
+#include "textrec/fixtext.h"
+#include "textrec/layout.h"
+#include "textrec/listio.h"
+#include "timeutil/dates.h"
+
+namespace history {
+
+namespace {
+
+constexpr std::string_view msgHead = " *** PG PTSCAN: ";
+
+struct RunHistory {
+  std::string path;  // as the run names it, variables resolved
+  int window = defaultWindow;
+  SessionRecord session;
+  bool active = false;
+  std::map<std::pair<std::string, std::string>, StationPast> past;  // by name and kind
+  bool recorded = false;
+};
+RunHistory run;
+
+std::string firstValue(std::string_view keyWord) {
+  std::vector<std::string> keyValue;
+  int irc = 0;
+  inpkey::READKEYS(keyWord, keyValue, irc);
+  return keyValue.empty() ? std::string() : std::string(textrec::trimmed(keyValue.front()));
+}
+
+void refuse(std::string_view what, std::string_view reason) {
+  textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
+                  std::string(msgHead) + std::string(what), "FILE   : ", run.path,
+                  "REASON : ", reason);
+}
+
+int readWindow() {
+  if (!files::KEYEXIST("STAHISN")) return defaultWindow;
+  const std::string text = firstValue("STAHISN");
+  int value = 0;
+  if (text.empty()) return defaultWindow;
+  if (textrec::listRead(text, value) != textrec::RecStatus::ok || value < 1 || value > maxWindow) {
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,I0,/)",
+                    std::string(msgHead) + "wrong entry for keyword \"STAHISN\" in the input file",
+                    "SESSIONS OF THE WINDOW: 1 TO ", maxWindow);
+    runprot::EXITRC(2);
+  }
+  return value;
+}
+
+// The history must be a file of its own: not read by the run, not one of
+// its other outputs. It is not locked like them: runs of many sessions
+// share it, and the database keeps them apart.
+void checkClash() {
+  for (const std::string& input : files::readFileNames()) {
+    if (!files::sameFile(run.path, input)) continue;
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
+                    std::string(msgHead) + "OUTPUT FILE WOULD OVERWRITE AN INPUT FILE",
+                    "KEYWORD: ", "STAHIS", "FILE   : ", run.path);
+    runprot::EXITRC(2);
+  }
+  for (const files::OutputFile& other : files::outputFiles) {
+    if (textrec::eqPadded(other.keyWord, "STAHIS") || !files::sameFile(run.path, other.name)) {
+      continue;
+    }
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,A,A,/,16X,A,A,/)",
+                    std::string(msgHead) + "TWO OUTPUT FILES WOULD BE THE SAME FILE",
+                    "KEYWORDS: ", textrec::trimmed(other.keyWord), " AND ", "STAHIS",
+                    "FILE    : ", run.path);
+    runprot::EXITRC(2);
+  }
+  files::outputFiles.push_back({"STAHIS", run.path});
+}
+
+// ISO 8601 local time with milliseconds and the offset from UTC.
+std::string isoNow() {
+  int v[8] = {};
+  timeutil::CLOCKNOW(v);
+  char buf[48];
+  const int off = v[3] < 0 ? -v[3] : v[3];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", v[0], v[1], v[2],
+                v[4], v[5], v[6], v[7], v[3] < 0 ? '-' : '+', off / 60, off % 60);
+  return buf;
+}
+
+std::string kindOf(int i) {
+  return scanner::sta(i).rmsMin != 0.0 ? "kinematic" : "static";
+}
+
+std::vector<StationRecord> stationRecords() {
+  std::vector<StationRecord> out;
+  out.reserve(static_cast<std::size_t>(scanner::nSta));
+  for (int i = 1; i <= scanner::nSta; ++i) {
+    const scanner::Station& s = scanner::sta(i);
+    const scanner::StationJudgement j = scanner::judgement(i);
+    StationRecord r;
+    r.name = std::string(textrec::trimmed(s.staNam));
+    r.kind = kindOf(i);
+    r.ptsolvFile = scanner::sourceFile(i);
+    if (s.rms != scanner::unsetVal && s.rms != scanner::overflowVal) r.rms = s.rms;
+    r.badObs = s.badObs;
+    r.outLines = s.nOut;
+    r.verdict = std::string(j.verdict);
+    r.rule = std::string(j.reason);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+bool judged() {
+  return scanner::stationVerdicts().size() == static_cast<std::size_t>(scanner::nSta);
+}
+
+}  // namespace
+
+void openHistory() {
+  run = RunHistory{};
+  std::string name(255, ' ');
+  int irc = 0;
+  files::GTFLNA(0, "STAHIS", name, irc);
+  if (textrec::isBlank(name)) return;
+  files::RPLENVAR(2, name);
+  run.path = std::string(textrec::trimmed(textrec::stripped(name)));
+  run.window = readWindow();
+  checkClash();
+
+  SessionKey& key = run.session.key;
+  key.campaign = firstValue("CAMPAIGN");
+  key.session = firstValue("SES_INFO");
+  key.year = firstValue("YR4_INFO");
+  if (key.session.empty() || key.year.empty()) {
+    refuse("STATION HISTORY NEEDS THE SESSION OF THE RUN",
+           "SES_INFO AND YR4_INFO NAME IT; ONE OF THEM IS BLANK");
+    runprot::EXITRC(2);
+  }
+  run.session.runTime = isoNow();
+  run.session.optionsFile = std::string(textrec::trimmed(inpkey::inpKey.filNam));
+  run.session.version = scanner::programVersion();
+
+  // Open only for this look and again at the commit: a run that fails in
+  // between leaves no connection, nor SQLite's files beside the history.
+  std::string err;
+  std::vector<StationPast> past;
+  {
+    const std::unique_ptr<Store> store = openSqliteStore(run.path, Access::record, err);
+    if (store && !store->pastOf(key, run.window, past)) err = store->lastError();
+  }
+  if (!err.empty()) {
+    refuse("STATION HISTORY CANNOT BE USED", err);
+    runprot::EXITRC(2);
+  }
+  run.active = true;
+  for (StationPast& p : past) {
+    auto k = std::make_pair(p.name, p.kind);
+    run.past.emplace(std::move(k), std::move(p));
+  }
+}
+
+bool historyActive() {
+  return run.active;
+}
+
+StationHistory stationHistory(int i) {
+  StationHistory h;
+  const scanner::StationJudgement j = scanner::judgement(i);
+  const auto it = run.past.find({std::string(textrec::trimmed(scanner::sta(i).staNam)), kindOf(i)});
+  h.sessionsSeen = 1;
+  h.rejectedInWindow = j.rejected ? 1 : 0;
+  if (it == run.past.end()) {
+    h.change = Change::newStation;
+    return h;
+  }
+  const StationPast& p = it->second;
+  h.sessionsSeen += p.sessionsBefore;
+  h.rejectedInWindow += p.rejectedInWindow;
+  h.previousVerdict = p.previousVerdict;
+  const bool before = p.previousVerdict == "rejected";
+  if (j.rejected) {
+    h.change = before ? Change::stillRejected : Change::newRejection;
+  } else if (before) {
+    h.change = Change::cleared;
+  }
+  return h;
+}
+
+std::string_view changeText(Change c) {
+  switch (c) {
+    case Change::newStation:
+      return "new station";
+    case Change::newRejection:
+      return "new rejection";
+    case Change::stillRejected:
+      return "still rejected";
+    case Change::cleared:
+      return "cleared";
+    case Change::none:
+      break;
+  }
+  return "";
+}
+
+std::string reportHeaderColumns() {
+  if (!historyActive()) return {};
+  return ",sessions_seen,rejected_last_n,previous_verdict,change";
+}
+
+std::string reportColumns(int i) {
+  if (!historyActive()) return {};
+  const StationHistory h = stationHistory(i);
+  return "," + std::to_string(h.sessionsSeen) + "," + std::to_string(h.rejectedInWindow) + "," +
+         scanner::csvField(h.previousVerdict) + "," + scanner::csvField(changeText(h.change));
+}
+
+std::string chartMark(int i) {
+  if (!historyActive()) return {};
+  const StationHistory h = stationHistory(i);
+  switch (h.change) {
+    case Change::newRejection:
+      return "NEW";
+    case Change::stillRejected:
+      return std::to_string(h.rejectedInWindow) + "/" + std::to_string(run.window);
+    case Change::newStation:
+      return scanner::judgement(i).rejected ? "1ST" : "";
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+struct Counts {
+  int newStations = 0;
+  int newRejections = 0;
+  int stillRejected = 0;
+  int cleared = 0;
+};
+
+Counts counts() {
+  Counts c;
+  for (int i = 1; i <= scanner::nSta; ++i) {
+    switch (stationHistory(i).change) {
+      case Change::newStation:
+        ++c.newStations;
+        break;
+      case Change::newRejection:
+        ++c.newRejections;
+        break;
+      case Change::stillRejected:
+        ++c.stillRejected;
+        break;
+      case Change::cleared:
+        ++c.cleared;
+        break;
+      case Change::none:
+        break;
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string chartCountsText() {
+  if (!historyActive()) return {};
+  const Counts c = counts();
+  return "; history of " + std::to_string(run.window) +
+         " sessions: " + std::to_string(c.newRejections) + " new rejections (NEW), " +
+         std::to_string(c.stillRejected) + " still rejected (k/" + std::to_string(run.window) +
+         "), " + std::to_string(c.cleared) + " cleared, " + std::to_string(c.newStations) +
+         " new stations (1ST when rejected)";
+}
+
+std::string summaryMember() {
+  if (!historyActive()) return {};
+  const bool known = judged();
+  const Counts c = known ? counts() : Counts{};
+  auto count = [&](int n) { return known ? std::to_string(n) : std::string("null"); };
+  std::string j = "  \"history\": {\n";
+  j += "    \"path\": " + scanner::jsonString(run.path) + ",\n";
+  j += "    \"window\": " + std::to_string(run.window) + ",\n";
+  j += "    \"recorded\": " + std::string(run.recorded ? "true" : "false") + ",\n";
+  j += "    \"new_stations\": " + count(c.newStations) + ",\n";
+  j += "    \"new_rejections\": " + count(c.newRejections) + ",\n";
+  j += "    \"still_rejected\": " + count(c.stillRejected) + ",\n";
+  j += "    \"cleared\": " + count(c.cleared) + "\n";
+  j += "  },\n";
+  return j;
+}
+
+bool commitTogether(const std::function<bool()>& commitOutputs) {
+  if (!historyActive()) return commitOutputs();
+  std::string err;
+  const std::unique_ptr<Store> store = openSqliteStore(run.path, Access::record, err);
+  if (store && !store->stageSession(run.session, stationRecords())) err = store->lastError();
+  if (!err.empty()) {
+    refuse("STATION HISTORY: SESSION NOT RECORDED", err);
+    // Neither the session nor the outputs: the run failed.
+    files::abandonOutputs();
+    return false;
+  }
+  if (!commitOutputs()) {
+    store->rollbackStaged();
+    return false;
+  }
+  if (!store->commitStaged()) {
+    refuse("STATION HISTORY: SESSION NOT RECORDED", store->lastError());
+    return false;
+  }
+  run.recorded = true;
+  return true;
+}
+
+}  // namespace history

@@ -1,0 +1,506 @@
+// The station history in an SQLite file. Many runs of one machine may use
+// it at once: the journal is a write-ahead log (readers never wait for the
+// writer), a writer takes the write lock at the start of its transaction
+// (BEGIN IMMEDIATE, so that two writers never deadlock on an upgrade of a
+// read lock) and waits for a busy lock instead of failing.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
+#include <tuple>
+
+#include "history/store.h"
+
+namespace history {
+
+namespace {
+
+// "PTSH" in the header of the file: tells a history from the SQLite file of
+// another program.
+constexpr int applicationId = 0x50545348;
+
+// How long a run waits for the write lock that other runs hold, all waits
+// together; a transaction of another run takes milliseconds.
+constexpr int busyTimeoutMs = 20000;
+constexpr int beginAttempts = 20;
+
+// The schema, one step per version: a history of version k is brought to
+// the program's version by the steps after k, in one transaction.
+constexpr const char* schemaSteps[] = {
+    // 1: the sessions and their stations.
+    "CREATE TABLE session ("
+    "  id INTEGER PRIMARY KEY,"
+    "  campaign TEXT NOT NULL,"
+    "  year TEXT NOT NULL,"
+    "  session TEXT NOT NULL,"
+    "  run_time TEXT NOT NULL,"
+    "  options_file TEXT NOT NULL,"
+    "  program_version TEXT NOT NULL,"
+    "  UNIQUE (campaign, year, session));"
+    "CREATE TABLE station ("
+    "  session_id INTEGER NOT NULL REFERENCES session (id),"
+    "  entry INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  kind TEXT NOT NULL,"
+    "  ptsolv_file TEXT NOT NULL,"
+    "  rms_m REAL,"
+    "  bad_obs_percent REAL NOT NULL,"
+    "  out_lines INTEGER NOT NULL,"
+    "  verdict TEXT NOT NULL,"
+    "  rule TEXT NOT NULL,"
+    "  PRIMARY KEY (session_id, entry)) WITHOUT ROWID;",
+    // 2: one station's sessions without a pass over every row.
+    "CREATE INDEX station_by_name ON station (name, session_id);",
+};
+constexpr int currentVersion = static_cast<int>(std::size(schemaSteps));
+// The oldest schema that the reader of the history understands as it is.
+constexpr int oldestReadable = 1;
+
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(st_); }
+  bool ok() const { return rc_ == SQLITE_OK; }
+  Stmt& bind(int k, const std::string& s) {
+    sqlite3_bind_text(st_, k, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind(int k, int v) {
+    sqlite3_bind_int(st_, k, v);
+    return *this;
+  }
+  Stmt& bind(int k, double v) {
+    sqlite3_bind_double(st_, k, v);
+    return *this;
+  }
+  Stmt& bindNull(int k) {
+    sqlite3_bind_null(st_, k);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return sqlite3_step(st_); }
+  void reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  std::string text(int c) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : "";
+  }
+  int integer(int c) const { return sqlite3_column_int(st_, c); }
+  double real(int c) const { return sqlite3_column_double(st_, c); }
+  bool null(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  int rc_ = SQLITE_ERROR;
+};
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
+  ~SqliteStore() override {
+    if (staged_) rollbackStaged();
+    sqlite3_close_v2(db_);
+  }
+
+  bool open(Access access, std::string& err);
+
+  bool pastOf(const SessionKey& key, int window, std::vector<StationPast>& out) override;
+  bool stageSession(const SessionRecord& session,
+                    const std::vector<StationRecord>& stations) override;
+  bool commitStaged() override;
+  void rollbackStaged() override;
+  bool ranking(int window, std::vector<RankRow>& out) override;
+  bool stationSessions(const std::string& name, int window,
+                       std::vector<StationSessionRow>& out) override;
+  std::string lastError() const override { return error_; }
+
+ private:
+  bool fail(const char* what) { return failWith(what, sqlite3_errcode(db_)); }
+  bool failWith(const char* what, int rc) {
+    error_ = std::string(what) + ": " + describe(rc);
+    return false;
+  }
+  std::string describe(int rc) const {
+    switch (rc & 0xff) {
+      case SQLITE_NOTADB:
+        return "not an SQLite database";
+      case SQLITE_CORRUPT:
+        return "the database is corrupt (" + std::string(sqlite3_errmsg(db_)) + ")";
+      case SQLITE_READONLY:
+        return "the file cannot be written";
+      case SQLITE_BUSY:
+        return "still locked by other runs after " + std::to_string(busyTimeoutMs / 1000) + " s";
+      default:
+        return sqlite3_errmsg(db_);
+    }
+  }
+  int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  int pragmaInt(const char* sql, int& value) {
+    Stmt st(db_, sql);
+    if (!st.ok()) return sqlite3_errcode(db_);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      value = st.integer(0);
+      return SQLITE_OK;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+  }
+  // BEGIN IMMEDIATE, again while other runs hold the lock past the busy
+  // timeout's waits.
+  int beginWrite() {
+    int rc = SQLITE_BUSY;
+    for (int k = 0; k < beginAttempts; ++k) {
+      rc = exec("BEGIN IMMEDIATE");
+      if (rc != SQLITE_BUSY) return rc;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + 10 * k));
+    }
+    return rc;
+  }
+  // Checks what the file is; brings an older schema of a history opened for
+  // recording to the program's.
+  bool checkSchema(Access access, std::string& err);
+
+  sqlite3* db_;
+  std::string error_;
+  bool staged_ = false;
+  bool empty_ = false;  // no schema yet: a history that nothing was recorded to
+};
+
+bool SqliteStore::open(Access access, std::string& err) {
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 0);
+  if (access == Access::read) {
+    // Opened for writing where it may be, so that the last one to close
+    // it cleans up SQLite's lock files; nothing of the history is changed.
+    if (exec("PRAGMA query_only = ON") != SQLITE_OK) {
+      err = describe(sqlite3_errcode(db_));
+      return false;
+    }
+  }
+  if (!checkSchema(access, err)) return false;
+  if (access == Access::record) {
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      err = "the file cannot be written";
+      return false;
+    }
+    // A copy of every commit is on disk when the run says it ended well.
+    exec("PRAGMA synchronous = FULL");
+  }
+  return true;
+}
+
+bool SqliteStore::checkSchema(Access access, std::string& err) {
+  int appId = 0;
+  int version = 0;
+  // Reading the header is the first look at the file: one that is not an
+  // SQLite database fails here.
+  if (int rc = pragmaInt("PRAGMA application_id", appId); rc != SQLITE_OK) {
+    err = describe(rc);
+    return false;
+  }
+  if (int rc = pragmaInt("PRAGMA user_version", version); rc != SQLITE_OK) {
+    err = describe(rc);
+    return false;
+  }
+  auto tables = [&](int& n) { return pragmaInt("SELECT count(*) FROM sqlite_schema", n); };
+  auto judge = [&](int id, int ver, bool& fresh) {
+    int n = 0;
+    if (int rc = tables(n); rc != SQLITE_OK) {
+      err = describe(rc);
+      return false;
+    }
+    fresh = id == 0 && ver == 0 && n == 0;
+    if (!fresh && id != applicationId) {
+      err = "an SQLite database of another program, not a station history";
+      return false;
+    }
+    if (ver > currentVersion) {
+      err = "its schema version " + std::to_string(ver) + " is newer than this program's (" +
+            std::to_string(currentVersion) + "): a newer ptscan wrote it";
+      return false;
+    }
+    return true;
+  };
+  bool fresh = false;
+  if (!judge(appId, version, fresh)) return false;
+  empty_ = fresh;
+  if (access == Access::read) {
+    if (!fresh && version < oldestReadable) {
+      err = "its schema version " + std::to_string(version) + " is too old to be read";
+      return false;
+    }
+    return true;
+  }
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    err = "the file cannot be written";
+    return false;
+  }
+  // The log journal is set before the first write; a history keeps it.
+  if (exec("PRAGMA journal_mode = WAL") != SQLITE_OK) {
+    err = describe(sqlite3_errcode(db_));
+    return false;
+  }
+  if (!fresh && version == currentVersion) return true;
+  // Created or upgraded under the write lock, looked at again there: a
+  // parallel run may have done it in the meantime.
+  if (int rc = beginWrite(); rc != SQLITE_OK) {
+    err = describe(rc);
+    return false;
+  }
+  bool ok = pragmaInt("PRAGMA application_id", appId) == SQLITE_OK &&
+            pragmaInt("PRAGMA user_version", version) == SQLITE_OK && judge(appId, version, fresh);
+  for (int v = version + 1; ok && v <= currentVersion; ++v) {
+    if (exec(schemaSteps[v - 1]) != SQLITE_OK) {
+      err = "the schema could not be brought to version " + std::to_string(v) + ": " +
+            describe(sqlite3_errcode(db_));
+      ok = false;
+    }
+  }
+  if (ok && version < currentVersion) {
+    const std::string set = "PRAGMA application_id = " + std::to_string(applicationId) +
+                            "; PRAGMA user_version = " + std::to_string(currentVersion);
+    if (exec(set.c_str()) != SQLITE_OK) {
+      err = describe(sqlite3_errcode(db_));
+      ok = false;
+    }
+  }
+  if (ok && exec("COMMIT") != SQLITE_OK) {
+    err = describe(sqlite3_errcode(db_));
+    ok = false;
+  }
+  if (!ok) exec("ROLLBACK");
+  return ok;
+}
+
+bool SqliteStore::pastOf(const SessionKey& key, int window, std::vector<StationPast>& out) {
+  out.clear();
+  // back 1 is the latest earlier session; the window holds the current
+  // session and the window - 1 before it.
+  Stmt st(db_,
+          "WITH earlier AS ("
+          "  SELECT id, ROW_NUMBER() OVER (ORDER BY year DESC, session DESC) AS back"
+          "  FROM session"
+          "  WHERE campaign = ?1 AND (year < ?2 OR (year = ?2 AND session < ?3)))"
+          "SELECT s.name, s.kind, COUNT(DISTINCT e.back),"
+          "  COUNT(DISTINCT CASE WHEN e.back < ?4 AND s.verdict = 'rejected' THEN e.back END),"
+          "  MIN(e.back),"
+          "  MIN(CASE WHEN s.verdict = 'rejected' THEN e.back END),"
+          "  MIN(CASE WHEN s.verdict = 'accepted' THEN e.back END)"
+          " FROM earlier e JOIN station s ON s.session_id = e.id"
+          " GROUP BY s.name, s.kind");
+  if (!st.ok()) return fail("the history cannot be read");
+  st.bind(1, key.campaign).bind(2, key.year).bind(3, key.session).bind(4, window);
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    StationPast p;
+    p.name = st.text(0);
+    p.kind = st.text(1);
+    p.sessionsBefore = st.integer(2);
+    p.rejectedInWindow = st.integer(3);
+    const int latest = st.integer(4);
+    // Two entries of one station in the latest session: a rejection wins.
+    if (!st.null(5) && st.integer(5) == latest)
+      p.previousVerdict = "rejected";
+    else if (!st.null(6) && st.integer(6) == latest)
+      p.previousVerdict = "accepted";
+    else
+      p.previousVerdict = "not screened";
+    out.push_back(std::move(p));
+  }
+  return rc == SQLITE_DONE || fail("the history cannot be read");
+}
+
+bool SqliteStore::stageSession(const SessionRecord& session,
+                               const std::vector<StationRecord>& stations) {
+  if (int rc = beginWrite(); rc != SQLITE_OK) return failWith("the session was not recorded", rc);
+  staged_ = true;
+  auto abandon = [&] {
+    fail("the session was not recorded");
+    rollbackStaged();
+    return false;
+  };
+  int sessionId = 0;
+  {
+    // One row per session: a rerun takes over the row of the earlier run.
+    Stmt st(db_,
+            "INSERT INTO session (campaign, year, session, run_time, options_file,"
+            " program_version) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT (campaign, year, session) DO UPDATE SET run_time = excluded.run_time,"
+            " options_file = excluded.options_file, program_version = excluded.program_version"
+            " RETURNING id");
+    if (!st.ok()) return abandon();
+    st.bind(1, session.key.campaign).bind(2, session.key.year).bind(3, session.key.session);
+    st.bind(4, session.runTime).bind(5, session.optionsFile).bind(6, session.version);
+    if (st.step() != SQLITE_ROW) return abandon();
+    sessionId = st.integer(0);
+    if (st.step() != SQLITE_DONE) return abandon();
+  }
+  {
+    Stmt st(db_, "DELETE FROM station WHERE session_id = ?1");
+    if (!st.ok() || st.bind(1, sessionId).step() != SQLITE_DONE) return abandon();
+  }
+  Stmt st(db_,
+          "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
+          " bad_obs_percent, out_lines, verdict, rule)"
+          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  if (!st.ok()) return abandon();
+  int entry = 0;
+  for (const StationRecord& s : stations) {
+    st.bind(1, sessionId).bind(2, ++entry).bind(3, s.name).bind(4, s.kind).bind(5, s.ptsolvFile);
+    if (s.rms)
+      st.bind(6, *s.rms);
+    else
+      st.bindNull(6);
+    st.bind(7, s.badObs).bind(8, s.outLines).bind(9, s.verdict).bind(10, s.rule);
+    if (st.step() != SQLITE_DONE) return abandon();
+    st.reset();
+  }
+  return true;
+}
+
+bool SqliteStore::commitStaged() {
+  if (!staged_) return true;
+  int rc = SQLITE_BUSY;
+  for (int k = 0; k < beginAttempts && rc == SQLITE_BUSY; ++k) rc = exec("COMMIT");
+  if (rc != SQLITE_OK) {
+    failWith("the session was not recorded", rc);
+    rollbackStaged();
+    return false;
+  }
+  staged_ = false;
+  return true;
+}
+
+void SqliteStore::rollbackStaged() {
+  if (sqlite3_get_autocommit(db_) == 0) exec("ROLLBACK");
+  staged_ = false;
+}
+
+bool SqliteStore::ranking(int window, std::vector<RankRow>& out) {
+  out.clear();
+  if (empty_) return true;
+  // The window's rows, each station's latest session first and there a
+  // rejection first; counted here, since a session may hold a station twice.
+  Stmt st(db_,
+          "WITH ordered AS ("
+          "  SELECT id, campaign, year, session,"
+          "    ROW_NUMBER() OVER (PARTITION BY campaign ORDER BY year DESC, session DESC) AS back"
+          "  FROM session)"
+          "SELECT o.campaign, s.name, s.kind, o.back, o.year, o.session, s.verdict, s.rule"
+          " FROM ordered o JOIN station s ON s.session_id = o.id"
+          " WHERE o.back <= ?1"
+          " ORDER BY o.campaign, s.name, s.kind, o.back, s.verdict <> 'rejected', s.entry");
+  if (!st.ok()) return fail("the history cannot be read");
+  st.bind(1, window);
+  int rc;
+  int lastBack = 0;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    const std::string campaign = st.text(0);
+    const std::string name = st.text(1);
+    const std::string kind = st.text(2);
+    const int back = st.integer(3);
+    const bool rejected = st.text(6) == "rejected";
+    if (out.empty() || out.back().campaign != campaign || out.back().name != name ||
+        out.back().kind != kind) {
+      RankRow r;
+      r.campaign = campaign;
+      r.name = name;
+      r.kind = kind;
+      r.lastYear = st.text(4);
+      r.lastSession = st.text(5);
+      r.lastVerdict = st.text(6);
+      r.lastRule = st.text(7);
+      out.push_back(std::move(r));
+      lastBack = 0;
+    }
+    if (back == lastBack) continue;  // the same station again in one session
+    lastBack = back;
+    ++out.back().sessions;
+    if (rejected) ++out.back().rejected;
+  }
+  if (rc != SQLITE_DONE) return fail("the history cannot be read");
+  std::stable_sort(out.begin(), out.end(), [](const RankRow& a, const RankRow& b) {
+    return std::tie(b.rejected, a.campaign, a.name, a.kind) <
+           std::tie(a.rejected, b.campaign, b.name, b.kind);
+  });
+  return true;
+}
+
+bool SqliteStore::stationSessions(const std::string& name, int window,
+                                  std::vector<StationSessionRow>& out) {
+  out.clear();
+  if (empty_) return true;
+  Stmt st(db_,
+          "WITH ordered AS ("
+          "  SELECT id, campaign, year, session, run_time,"
+          "    ROW_NUMBER() OVER (PARTITION BY campaign ORDER BY year DESC, session DESC) AS back"
+          "  FROM session)"
+          "SELECT o.campaign, o.year, o.session, o.run_time, s.name, s.kind, s.ptsolv_file,"
+          "  s.rms_m, s.bad_obs_percent, s.out_lines, s.verdict, s.rule"
+          " FROM station s JOIN ordered o ON o.id = s.session_id"
+          " WHERE s.name = ?1 AND (?2 = 0 OR o.back <= ?2)"
+          " ORDER BY o.campaign, o.year, o.session, s.entry");
+  if (!st.ok()) return fail("the history cannot be read");
+  st.bind(1, name).bind(2, window);
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    StationSessionRow r;
+    r.campaign = st.text(0);
+    r.year = st.text(1);
+    r.session = st.text(2);
+    r.runTime = st.text(3);
+    r.station.name = st.text(4);
+    r.station.kind = st.text(5);
+    r.station.ptsolvFile = st.text(6);
+    if (!st.null(7)) r.station.rms = st.real(7);
+    r.station.badObs = st.real(8);
+    r.station.outLines = st.integer(9);
+    r.station.verdict = st.text(10);
+    r.station.rule = st.text(11);
+    out.push_back(std::move(r));
+  }
+  return rc == SQLITE_DONE || fail("the history cannot be read");
+}
+
+}  // namespace
+
+int schemaVersion() {
+  return currentVersion;
+}
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, Access access, std::string& err) {
+  err.clear();
+  if (access == Access::read && !exists(path)) {
+    err = "no such file";
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (access == Access::record ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    err = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  auto store = std::make_unique<SqliteStore>(db);
+  if (!store->open(access, err)) {
+    if (err.empty()) err = store->lastError();
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace history
