@@ -70,17 +70,18 @@ constexpr double bad = 3.0;
 void makeSession(const fs::path& dir, const std::string& session, const std::vector<Sta>& stas,
                  const std::vector<std::string>& missing = {}) {
   fs::create_directories(dir);
-  std::string list;
-  int n = 0;
+  std::vector<std::string> names;
   for (const Sta& s : stas) {
     put(dir / (s.name + ".OUT"), ptsolvFile(s.name, s.rms));
-    list += "  \"" + s.name + ".OUT\"\n";
-    ++n;
+    names.push_back(s.name + ".OUT");
   }
-  for (const std::string& m : missing) {
-    list += "  \"" + m + "\"\n";
-    ++n;
+  names.insert(names.end(), missing.begin(), missing.end());
+  // One value stands on the keyword's line, more on lines of their own.
+  std::string list = names.size() == 1 ? "  \"" + names[0] + "\"\n" : "\n";
+  for (std::size_t k = 0; names.size() > 1 && k < names.size(); ++k) {
+    list += "  \"" + names[k] + "\"\n";
   }
+  const std::size_t n = names.size();
   put(dir / "PTSCAN.INP",
       "TITLE 1  \"History test\"\n"
       "CAMPAIGN 1  \"NET\"\n"
@@ -100,7 +101,7 @@ void makeSession(const fs::path& dir, const std::string& session, const std::vec
           "RADIO_1 1  \"1\"\n"
           "OUTPUT 1  \"\"\n"
           "FILLST " +
-          std::to_string(n) + "\n" + list +
+          std::to_string(n) + list +
           "RMS_OPT 1  \"1\"\n"
           "RMSMAX 1  \"2.0\"\n"
           "LINOUT 1  \"3\"\n"
@@ -350,7 +351,9 @@ TEST_F(History, ARerunReplacesItsSessionAndAFailedRunRecordsNothing) {
       EXPECT_EQ(s["sessions"], 3);
       EXPECT_EQ(s["rejected"], 2);
     }
-    if (s["station"] == "BRAV") EXPECT_EQ(s["sessions"], 3);
+    if (s["station"] == "BRAV") {
+      EXPECT_EQ(s["sessions"], 3);
+    }
   }
   // The rerun sees only the sessions before it, not its own earlier run.
   auto rep = reportRows(e2e::slurp(session("3440") / "STATIONS.CSV"));
