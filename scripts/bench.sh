@@ -19,7 +19,10 @@
 # Settings (environment): CORPORA ("kinematic dense events echo mid"; also small, network,
 # worst), SEED (1), RUNS (7), WARMUP (1), SCALE (kinematic; empty: none),
 # BUILD_DIR (build-bench), MICRO (1: run the micro-benchmarks, 0: skip them),
-# PTSCAN_BIN (another ptscan to measure, e.g. a build of an earlier commit).
+# PTSCAN_BIN (another ptscan to measure, e.g. a build of an earlier commit),
+# HISTORY_CORPORA (dense kinematic: the corpora also run as a session of a
+# station history, against the same run without; empty: none) and
+# HISTORY_SESSIONS (30: the earlier sessions recorded in that history first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,6 +34,8 @@ warmup=${WARMUP:-1}
 scale=${SCALE-kinematic}
 build=${BUILD_DIR:-build-bench}
 micro=${MICRO:-1}
+history_corpora=${HISTORY_CORPORA-dense kinematic}
+history_sessions=${HISTORY_SESSIONS:-30}
 
 if [ "$micro" = 1 ]; then bash scripts/deps.sh bench; else bash scripts/deps.sh; fi
 command -v python3 >/dev/null 2>&1 || {
@@ -89,6 +94,26 @@ for c in $corpora; do
       "read_floor=$root/$build/read_floor ${files[*]}" \
       --lines "$lines"
     echo "  peak memory of ptscan: $(awk "BEGIN { printf \"%.1f\", $mem / 1024 }") MiB"
+
+    if [[ " $history_corpora " == *" $c "* ]]; then
+      # The cost of the station history: the campaign as the next session
+      # of a history that holds earlier sessions of it already, every round
+      # a rerun that replaces its own rows, against the run without.
+      hist="$scratch/history-$c.sqlite"
+      rm -f "$hist" "$hist-wal" "$hist-shm"
+      for k in $(seq 1 "$history_sessions"); do
+        ses=$(printf '%03d0' "$k")
+        python3 "$root/bench/history_inp.py" . "$hist" "$ses"
+        "$ptscan" "PTSCAN_HIS_$ses.INP" >/dev/null
+      done
+      ses=$(printf '%03d0' $((history_sessions + 1)))
+      python3 "$root/bench/history_inp.py" . "$hist" "$ses"
+      echo "  with a station history of $history_sessions earlier sessions" \
+        "($(($(stat -c %s "$hist") / 1024)) KiB) against the same run without:"
+      $alternate "$runs" "$warmup" \
+        "history=$ptscan PTSCAN_HIS_$ses.INP" \
+        "without=$ptscan PTSCAN.INP"
+    fi
 
     if [ "$c" = "$scale" ]; then
       echo "  cost per input line over the first 1, 10, 100 and all files (medians of $runs"

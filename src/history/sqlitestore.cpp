@@ -192,10 +192,6 @@ bool SqliteStore::open(Access access, std::string& err) {
   }
   if (!checkSchema(access, err)) return false;
   if (access == Access::record) {
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-      err = "the file cannot be written";
-      return false;
-    }
     // A copy of every commit is on disk when the run says it ended well.
     exec("PRAGMA synchronous = FULL");
   }
