@@ -23,10 +23,10 @@ namespace {
 // another program.
 constexpr int applicationId = 0x50545348;
 
-// How long a run waits for the write lock that other runs hold, all waits
-// together; a transaction of another run takes milliseconds.
+// How long a run waits for the write lock that other runs hold, in each of
+// its tries; a transaction of another run takes milliseconds.
 constexpr int busyTimeoutMs = 20000;
-constexpr int beginAttempts = 20;
+constexpr int beginAttempts = 3;
 
 // The schema, one step per version: a history of version k is brought to
 // the program's version by the steps after k, in one transaction.

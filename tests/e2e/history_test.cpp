@@ -361,10 +361,15 @@ TEST_F(History, ARerunReplacesItsSessionAndAFailedRunRecordsNothing) {
   EXPECT_EQ(rep["CHAR"]["change"], "still rejected");
 }
 
-// A kill at every change of a file of a run, the history's commit among
-// them: the history holds the earlier session alone or with the whole new
-// one, and the next run records it.
-TEST_F(History, AKillAtEveryChangeLeavesTheHistoryOldOrWithTheWholeSession) {
+// A run ended by a signal at every change of a file, the history's commit
+// among them: the history holds the earlier session alone or with the whole
+// new one, and the next run records it once. A run stopped in order (TERM)
+// and ended with an error recorded nothing; one the signal came too late for
+// recorded it, and its summary says which.
+class HistorySignals : public History, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HistorySignals, AtEveryChangeTheHistoryIsOldOrHasTheWholeSession) {
+  const std::string sig = GetParam();
   makeSession(session("3430"), "3430", {{"ALFA", good}, {"BRAV", bad}, {"CHAR", bad}});
   runOk(session("3430"));
   if (HasFatalFailure()) return;
@@ -385,17 +390,32 @@ TEST_F(History, AKillAtEveryChangeLeavesTheHistoryOldOrWithTheWholeSession) {
   for (int at = 1; at <= changes; ++at) {
     for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db().string() + ext);
     fs::copy_file(pristine, db());
-    e = waitRun(startRun(session("3440"), {{"PTSCAN_SHIM_AT", std::to_string(at)}}));
-    ASSERT_EQ(e.signal, SIGKILL) << "change " << at;
+    fs::remove(session("3440") / "RUN.JSON");
+    e = waitRun(startRun(session("3440"),
+                         {{"PTSCAN_SHIM_AT", std::to_string(at)}, {"PTSCAN_SHIM_SIG", sig}}));
     const std::string now = ranking();
     EXPECT_TRUE(now == oldHistory || now == newHistory) << "change " << at << ":\n" << now;
     seen.insert(now == oldHistory ? "old" : "new");
-    // The next run recovers the history and records the session once.
+    if (sig == "KILL") {
+      ASSERT_EQ(e.signal, SIGKILL) << "change " << at;
+    } else {
+      ASSERT_TRUE(e.exited) << "change " << at;
+      EXPECT_EQ(now == newHistory, e.status == 0) << "change " << at;
+      // A summary once the run came so far as to read its option.
+      if (fs::exists(session("3440") / "RUN.JSON")) {
+        const nlohmann::json h = summary(session("3440"))["history"];
+        if (!h.is_null()) {
+          EXPECT_EQ(h["recorded"], e.status == 0) << "change " << at;
+        }
+      }
+    }
     runOk(session("3440"));
     EXPECT_EQ(ranking(), newHistory) << "change " << at;
   }
   EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(KillAndStop, HistorySignals, ::testing::Values("KILL", "TERM"));
 
 TEST_F(History, TwentySessionsAtOnceAreAllRecordedOnce) {
   constexpr int runs = 20;
@@ -511,7 +531,11 @@ TEST_F(History, AReadOnlyHistoryEndsTheRunBeforeAnyOutput) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::chdir(session("3440").c_str()) != 0) ::_exit(127);
+    const int out = ::open((root_ / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
+        ::chdir(session("3440").c_str()) != 0) {
+      ::_exit(127);
+    }
     if (user && (::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0)) ::_exit(127);
     ::execl(program.c_str(), program.c_str(), "PTSCAN.INP", static_cast<char*>(nullptr));
     ::_exit(127);
