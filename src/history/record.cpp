@@ -278,14 +278,14 @@ Counts counts() {
 
 }  // namespace
 
-std::string chartCountsText() {
+std::string chartTitleLine() {
   if (!historyActive()) return {};
   const Counts c = counts();
-  return "; history of " + std::to_string(run.window) +
-         " sessions: " + std::to_string(c.newRejections) + " new rejections (NEW), " +
-         std::to_string(c.stillRejected) + " still rejected (k/" + std::to_string(run.window) +
+  const std::string n = std::to_string(run.window);
+  return "History of " + n + " sessions: " + std::to_string(c.newRejections) +
+         " new rejections (NEW), " + std::to_string(c.stillRejected) + " still rejected (k/" + n +
          "), " + std::to_string(c.cleared) + " cleared, " + std::to_string(c.newStations) +
-         " new stations (1ST when rejected)";
+         " new stations (1ST)";
 }
 
 std::string summaryMember() {

@@ -45,8 +45,9 @@ std::string reportColumns(int i);
 // The chart's mark of a rejected station: "NEW" for a new rejection, "k/N"
 // for one still rejected (k of the last N sessions), "1ST" for a new station.
 std::string chartMark(int i);
-// The counts of the chart's title, with their leading separator.
-std::string chartCountsText();
+// The line of the chart's title block with the counts of the changes, short
+// enough for the chart of a single page.
+std::string chartTitleLine();
 // The run summary's "history" member: a line of JSON ending in ",\n".
 std::string summaryMember();
 

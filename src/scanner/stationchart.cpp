@@ -648,7 +648,8 @@ void writeStationChart() {
   const double pagesW = pageCols * pageW + (pageCols - 1) * pageGap;
   const double width = 2 * margin + std::max(pagesW, overview ? ovW : 0.0);
   const double textW = width - 2 * margin;
-  const std::vector<std::string> satLines = satellitesLines();
+  std::vector<std::string> satLines = satellitesLines();
+  if (std::string line = history::chartTitleLine(); !line.empty()) satLines.push_back(line);
   const double headH = 20 + 20 + titleLineH * static_cast<double>(satLines.size() + 1) + 24;
   const double ovBlockH = overview ? ovH + pageGap : 0.0;
   const double height =
@@ -688,7 +689,6 @@ void writeStationChart() {
     counts += " (" + why.substr(1) + ")";
   }
   if (nUnscreened > 0) counts += ", " + std::to_string(nUnscreened) + " not screened";
-  counts += history::chartCountsText();
   svg.text(margin, y, counts, textW, "class=\"title\"", 11);
   y += 20;
   double lx = margin;

@@ -275,8 +275,9 @@ TEST_F(History, ThreeSessionsInTurnShowEachStationsPast) {
   for (const char* mark : {">NEW</text>", ">3/7</text>", ">1ST</text>"}) {
     EXPECT_TRUE(has(svg, mark)) << mark;
   }
-  EXPECT_TRUE(
-      has(svg, "1 new rejections (NEW), 1 still rejected (k/7), 0 cleared, 2 new stations"));
+  EXPECT_TRUE(has(svg,
+                  ">History of 7 sessions: 1 new rejections (NEW), 1 still rejected (k/7), "
+                  "0 cleared, 2 new stations (1ST)</text>"));
 
   // The summary counts them and says the session was recorded.
   const nlohmann::json h = summary(session("3450"))["history"];
