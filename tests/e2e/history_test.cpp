@@ -362,6 +362,35 @@ TEST_F(History, ARerunReplacesItsSessionAndAFailedRunRecordsNothing) {
   EXPECT_EQ(rep["CHAR"]["change"], "still rejected");
 }
 
+TEST_F(History, TheWindowIsSetByStahisn) {
+  threeSessions();
+  for (const char* s : {"3430", "3440", "3450"}) {
+    runOk(session(s));
+    if (HasFatalFailure()) return;
+  }
+  makeSession(session("3460"), "3460", {{"BRAV", bad}, {"CHAR", bad}});
+  const fs::path inp = session("3460") / "PTSCAN.INP";
+  const std::string options = e2e::slurp(inp);
+  put(inp, options + "STAHISN 1  \"2\"\n");
+  runOk(session("3460"));
+  auto rep = reportRows(e2e::slurp(session("3460") / "STATIONS.CSV"));
+  EXPECT_EQ(rep["BRAV"]["rejected_last_n"], "2");
+  EXPECT_EQ(rep["BRAV"]["sessions_seen"], "4");
+  EXPECT_EQ(rep["CHAR"]["rejected_last_n"], "1");
+  EXPECT_EQ(rep["CHAR"]["change"], "new rejection");
+  EXPECT_TRUE(has(e2e::slurp(session("3460") / "STATIONS.SVG"), ">2/2</text>"));
+  EXPECT_EQ(summary(session("3460"))["history"]["window"], 2);
+
+  for (const char* wrong : {"0", "1001", "seven"}) {
+    put(inp, options + "STAHISN 1  \"" + wrong + "\"\n");
+    const e2e::Ran r = e2e::runIn(session("3460"), {PTSCAN_EXE, "PTSCAN.INP"});
+    EXPECT_EQ(r.exitStatus, 1) << wrong;
+    EXPECT_TRUE(has(e2e::slurp(session("3460") / "PTSCAN.ERR"),
+                    "wrong entry for keyword \"STAHISN\" in the input file"))
+        << wrong;
+  }
+}
+
 // A run ended by a signal at every change of a file, the history's commit
 // among them: the history holds the earlier session alone or with the whole
 // new one, and the next run records it once. A run stopped in order (TERM)
