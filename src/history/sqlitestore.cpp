@@ -27,6 +27,7 @@ constexpr int applicationId = 0x50545348;
 // its tries; a transaction of another run takes milliseconds.
 constexpr int busyTimeoutMs = 20000;
 constexpr int beginAttempts = 3;
+constexpr int openAttempts = 500;
 
 // The schema, one step per version: a history of version k is brought to
 // the program's version by the steps after k, in one transaction.
@@ -133,7 +134,8 @@ class SqliteStore final : public Store {
     error_ = std::string(what) + ": " + describe(rc);
     return false;
   }
-  std::string describe(int rc) const {
+  std::string describe(int rc) {
+    if ((rc & 0xff) == SQLITE_BUSY) busy_ = true;
     switch (rc & 0xff) {
       case SQLITE_NOTADB:
         return "not an SQLite database";
@@ -148,16 +150,6 @@ class SqliteStore final : public Store {
     }
   }
   int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-  int pragmaInt(const char* sql, int& value) {
-    Stmt st(db_, sql);
-    if (!st.ok()) return sqlite3_errcode(db_);
-    const int rc = st.step();
-    if (rc == SQLITE_ROW) {
-      value = st.integer(0);
-      return SQLITE_OK;
-    }
-    return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-  }
   // BEGIN IMMEDIATE, again while other runs hold the lock past the busy
   // timeout's waits.
   int beginWrite() {
@@ -176,7 +168,9 @@ class SqliteStore final : public Store {
   sqlite3* db_;
   std::string error_;
   bool staged_ = false;
-  bool empty_ = false;  // no schema yet: a history that nothing was recorded to
+  bool empty_ = false;
+  bool busy_ = false;  // a call since the last look answered "busy"  // no schema yet: a history
+                       // that nothing was recorded to
 };
 
 bool SqliteStore::open(Access access, std::string& err) {
@@ -190,7 +184,16 @@ bool SqliteStore::open(Access access, std::string& err) {
       return false;
     }
   }
-  if (!checkSchema(access, err)) return false;
+  // While runs create the history together, or turn on its log journal,
+  // SQLite may answer "busy" at once instead of waiting; the look is taken
+  // again then.
+  for (int k = 0;; ++k) {
+    busy_ = false;
+    err.clear();
+    if (checkSchema(access, err)) break;
+    if (!busy_ || k + 1 >= openAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + k % 20));
+  }
   if (access == Access::record) {
     // A copy of every commit is on disk when the run says it ended well.
     exec("PRAGMA synchronous = FULL");
@@ -201,37 +204,42 @@ bool SqliteStore::open(Access access, std::string& err) {
 bool SqliteStore::checkSchema(Access access, std::string& err) {
   int appId = 0;
   int version = 0;
-  // Reading the header is the first look at the file: one that is not an
-  // SQLite database fails here.
-  if (int rc = pragmaInt("PRAGMA application_id", appId); rc != SQLITE_OK) {
-    err = describe(rc);
-    return false;
-  }
-  if (int rc = pragmaInt("PRAGMA user_version", version); rc != SQLITE_OK) {
-    err = describe(rc);
-    return false;
-  }
-  auto tables = [&](int& n) { return pragmaInt("SELECT count(*) FROM sqlite_schema", n); };
-  auto judge = [&](int id, int ver, bool& fresh) {
-    int n = 0;
-    if (int rc = tables(n); rc != SQLITE_OK) {
-      err = describe(rc);
+  // What the file is, in one statement and so from one state of it: a run
+  // that creates the schema at the same time changes all three at once.
+  auto look = [&](int& id, int& ver, int& n) {
+    Stmt st(db_,
+            "SELECT (SELECT application_id FROM pragma_application_id),"
+            " (SELECT user_version FROM pragma_user_version),"
+            " (SELECT count(*) FROM sqlite_schema)");
+    const int rc = st.ok() ? st.step() : sqlite3_errcode(db_);
+    if (rc != SQLITE_ROW) {
+      err = describe(rc == SQLITE_DONE ? SQLITE_ERROR : sqlite3_errcode(db_));
       return false;
     }
-    fresh = id == 0 && ver == 0 && n == 0;
-    if (!fresh && id != applicationId) {
+    id = st.integer(0);
+    ver = st.integer(1);
+    n = st.integer(2);
+    return true;
+  };
+  auto judge = [&](bool& fresh) {
+    int n = 0;
+    // Reading the header is the first look at the file: one that is not an
+    // SQLite database fails here.
+    if (!look(appId, version, n)) return false;
+    fresh = appId == 0 && version == 0 && n == 0;
+    if (!fresh && appId != applicationId) {
       err = "an SQLite database of another program, not a station history";
       return false;
     }
-    if (ver > currentVersion) {
-      err = "its schema version " + std::to_string(ver) + " is newer than this program's (" +
+    if (version > currentVersion) {
+      err = "its schema version " + std::to_string(version) + " is newer than this program's (" +
             std::to_string(currentVersion) + "): a newer ptscan wrote it";
       return false;
     }
     return true;
   };
   bool fresh = false;
-  if (!judge(appId, version, fresh)) return false;
+  if (!judge(fresh)) return false;
   empty_ = fresh;
   if (access == Access::read) {
     if (!fresh && version < oldestReadable) {
@@ -256,8 +264,7 @@ bool SqliteStore::checkSchema(Access access, std::string& err) {
     err = describe(rc);
     return false;
   }
-  bool ok = pragmaInt("PRAGMA application_id", appId) == SQLITE_OK &&
-            pragmaInt("PRAGMA user_version", version) == SQLITE_OK && judge(appId, version, fresh);
+  bool ok = judge(fresh);
   for (int v = version + 1; ok && v <= currentVersion; ++v) {
     if (exec(schemaSteps[v - 1]) != SQLITE_OK) {
       err = "the schema could not be brought to version " + std::to_string(v) + ": " +
