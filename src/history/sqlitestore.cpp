@@ -118,14 +118,20 @@ class SqliteStore final : public Store {
 
   bool open(Access access, std::string& err);
 
-  bool pastOf(const SessionKey& key, int window, std::vector<StationPast>& out) override;
+  bool pastOf(const SessionKey& key, int window, std::vector<StationPast>& out) override {
+    return again([&] { return readPast(key, window, out); });
+  }
   bool stageSession(const SessionRecord& session,
                     const std::vector<StationRecord>& stations) override;
   bool commitStaged() override;
   void rollbackStaged() override;
-  bool ranking(int window, std::vector<RankRow>& out) override;
+  bool ranking(int window, std::vector<RankRow>& out) override {
+    return again([&] { return readRanking(window, out); });
+  }
   bool stationSessions(const std::string& name, int window,
-                       std::vector<StationSessionRow>& out) override;
+                       std::vector<StationSessionRow>& out) override {
+    return again([&] { return readStation(name, window, out); });
+  }
   std::string lastError() const override { return error_; }
 
  private:
@@ -161,6 +167,20 @@ class SqliteStore final : public Store {
     }
     return rc;
   }
+  // A read again while SQLite answers "busy" at once (another process
+  // recovering the log of a killed run) instead of waiting.
+  template <class Read>
+  bool again(Read read) {
+    for (int k = 0;; ++k) {
+      busy_ = false;
+      if (read()) return true;
+      if (!busy_ || k + 1 >= openAttempts) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + k % 20));
+    }
+  }
+  bool readPast(const SessionKey& key, int window, std::vector<StationPast>& out);
+  bool readRanking(int window, std::vector<RankRow>& out);
+  bool readStation(const std::string& name, int window, std::vector<StationSessionRow>& out);
   // Checks what the file is; brings an older schema of a history opened for
   // recording to the program's.
   bool checkSchema(Access access, std::string& err);
@@ -288,7 +308,7 @@ bool SqliteStore::checkSchema(Access access, std::string& err) {
   return ok;
 }
 
-bool SqliteStore::pastOf(const SessionKey& key, int window, std::vector<StationPast>& out) {
+bool SqliteStore::readPast(const SessionKey& key, int window, std::vector<StationPast>& out) {
   out.clear();
   // back 1 is the latest earlier session; the window holds the current
   // session and the window - 1 before it.
@@ -392,7 +412,7 @@ void SqliteStore::rollbackStaged() {
   staged_ = false;
 }
 
-bool SqliteStore::ranking(int window, std::vector<RankRow>& out) {
+bool SqliteStore::readRanking(int window, std::vector<RankRow>& out) {
   out.clear();
   if (empty_) return true;
   // The window's rows, each station's latest session first and there a
@@ -442,8 +462,8 @@ bool SqliteStore::ranking(int window, std::vector<RankRow>& out) {
   return true;
 }
 
-bool SqliteStore::stationSessions(const std::string& name, int window,
-                                  std::vector<StationSessionRow>& out) {
+bool SqliteStore::readStation(const std::string& name, int window,
+                              std::vector<StationSessionRow>& out) {
   out.clear();
   if (empty_) return true;
   Stmt st(db_,
