@@ -622,16 +622,33 @@ TEST_F(History, TheReaderWritesNothingAndRefusesWhatItCannotRead) {
   EXPECT_FALSE(fs::exists(root_ / "missing.sqlite"));
 }
 
-TEST_F(History, AHistoryNeedsTheSessionOfTheRun) {
+// A history needs the session of the run, and a file of its own: none that
+// the run reads or writes besides it.
+TEST_F(History, AHistoryNeedsTheSessionAndAFileOfItsOwn) {
   makeSession(session("3430"), "3430", {{"ALFA", good}});
-  std::string inp = e2e::slurp(session("3430") / "PTSCAN.INP");
-  inp.replace(inp.find("SES_INFO 1  \"3430\""), 18, "SES_INFO 1  \"\"");
-  put(session("3430") / "PTSCAN.INP", inp);
-  const e2e::Ran r = e2e::runIn(session("3430"), {PTSCAN_EXE, "PTSCAN.INP"});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_TRUE(has(e2e::slurp(session("3430") / "PTSCAN.ERR"),
-                  "STATION HISTORY NEEDS THE SESSION OF THE RUN"));
-  EXPECT_FALSE(fs::exists(db()));
+  const std::string options = e2e::slurp(session("3430") / "PTSCAN.INP");
+  const std::string history = "STAHIS 1  \"${HIST}/history.sqlite\"";
+  const struct {
+    std::string from, to, says;
+  } cases[] = {
+      {"SES_INFO 1  \"3430\"", "SES_INFO 1  \"\"", "STATION HISTORY NEEDS THE SESSION OF THE RUN"},
+      {"YR4_INFO 1  \"2013\"", "YR4_INFO 1  \" \"", "STATION HISTORY NEEDS THE SESSION OF THE RUN"},
+      {history, "STAHIS 1  \"ALFA.OUT\"", "OUTPUT FILE WOULD OVERWRITE AN INPUT FILE"},
+      {history, "STAHIS 1  \"./STATIONS.CSV\"", "TWO OUTPUT FILES WOULD BE THE SAME FILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string inp = options;
+    inp.replace(inp.find(c.from), c.from.size(), c.to);
+    put(session("3430") / "PTSCAN.INP", inp);
+    const std::string alfa = e2e::slurp(session("3430") / "ALFA.OUT");
+    const e2e::Ran r = e2e::runIn(session("3430"), {PTSCAN_EXE, "PTSCAN.INP"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(has(e2e::slurp(session("3430") / "PTSCAN.ERR"), c.says));
+    EXPECT_EQ(e2e::slurp(session("3430") / "ALFA.OUT"), alfa);
+    EXPECT_FALSE(fs::exists(db()));
+    EXPECT_FALSE(fs::exists(session("3430") / "STATIONS.CSV"));
+  }
 }
 
 }  // namespace histtest
