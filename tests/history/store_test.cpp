@@ -169,4 +169,20 @@ TEST_F(StoreTest, AnOlderSchemaIsBroughtUpToDateWithItsRows) {
   EXPECT_EQ(past("0030", 7)["A"].rejectedInWindow, 2);
 }
 
+TEST_F(StoreTest, AHistoryOfTheNextSchemaVersionIsRefusedForRecordingAndReading) {
+  record("0010", {{"A", "accepted"}});
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+  const std::string next = std::to_string(history::schemaVersion() + 1);
+  ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + next).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (const history::Access access : {history::Access::record, history::Access::read}) {
+    std::string err;
+    EXPECT_FALSE(history::openSqliteStore(path(), access, err));
+    EXPECT_EQ(err, "its schema version " + next + " is newer than this program's (" +
+                       std::to_string(history::schemaVersion()) + "): a newer ptscan wrote it");
+  }
+}
+
 }  // namespace
