@@ -103,9 +103,12 @@ class Stmt {
   int rc_ = SQLITE_ERROR;
 };
 
-bool exists(const std::string& path) {
+// What stands at the path: 0 nothing, 1 a regular file, -1 anything else
+// (a folder, or a FIFO whose read would wait for ever).
+int fileAt(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return S_ISREG(st.st_mode) ? 1 : -1;
 }
 
 class SqliteStore final : public Store {
@@ -506,7 +509,12 @@ int schemaVersion() {
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path, Access access, std::string& err) {
   err.clear();
-  if (access == Access::read && !exists(path)) {
+  const int at = fileAt(path);
+  if (at < 0) {
+    err = "not a regular file";
+    return nullptr;
+  }
+  if (access == Access::read && at == 0) {
     err = "no such file";
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -504,6 +505,9 @@ TEST_F(History, AnUnusableHistoryEndsTheRunBeforeAnyOutput) {
        [](const fs::path& p) {
          sql(p, "CREATE TABLE notes (line TEXT); INSERT INTO notes VALUES ('x');");
        }},
+      {"folder", "not a regular file", [](const fs::path& p) { fs::create_directory(p); }},
+      {"fifo", "not a regular file",
+       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
       {"newer schema", "its schema version 99 is newer than this program's",
        [&](const fs::path& p) {
          put(p, valid);
@@ -513,10 +517,12 @@ TEST_F(History, AnUnusableHistoryEndsTheRunBeforeAnyOutput) {
   makeSession(session("3440"), "3440", {{"ALFA", bad}, {"BRAV", bad}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(db().string() + ext);
+    for (const char* ext : {"", "-wal", "-shm"}) fs::remove_all(db().string() + ext);
     c.make(db());
     if (HasFatalFailure()) return;
-    const std::string before = e2e::slurp(db());
+    // A FIFO is not read: that would wait for a writer.
+    auto contents = [&] { return fs::is_regular_file(db()) ? e2e::slurp(db()) : std::string(); };
+    const std::string before = contents();
     for (const char* out : {"BADSTA.LST", "OKSTA.LST", "STATIONS.CSV", "STATIONS.SVG"}) {
       fs::remove(session("3440") / out);
     }
@@ -531,7 +537,7 @@ TEST_F(History, AnUnusableHistoryEndsTheRunBeforeAnyOutput) {
     }
     // No PTSOLV file was read: the program output ends before the scan.
     EXPECT_FALSE(has(e2e::slurp(session("3440") / "PTSCAN.OUT"), "STATION:"));
-    EXPECT_EQ(e2e::slurp(db()), before);
+    EXPECT_EQ(contents(), before);
     EXPECT_FALSE(fs::exists(db().string() + "-wal"));
     EXPECT_EQ(summary(session("3440"))["return_code"], 2);
   }
