@@ -16,6 +16,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/process.h"
 #include "scanner/keywords.h"
+#include "scanner/screening.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
@@ -498,15 +499,7 @@ void Checker::limitsAndRules() {
       line("limit", "LINOUT blank or 0: no limit on \"OUT\" lines");
     }
   }
-  line("rule", "a station without results is rejected");
-  line("rule",
-       "the closing summary warns about every station with more than 50 % bad observations");
-  line("rule", "an \"OUT\" line counts for a station when its number of epochs is above 50");
-  line("rule", "a satellite counted \"OUT\" at " + std::to_string(STATHRESH) +
-                   " stations is reported and removed from the adapted clock file");
-  line("rule", "at most " + std::to_string(MAXFIL) + " files, " + std::to_string(MAXLIN) +
-                   " lines read of each (the rest is ignored), " + std::to_string(MAXSTA) +
-                   " stations and " + std::to_string(MAXSAT) + " satellites");
+  for (const std::string& rule : builtInRules()) line("rule", rule);
 }
 
 bool writeAll(int fd, std::string_view text) {

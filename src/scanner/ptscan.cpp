@@ -232,9 +232,11 @@ void PTSCAN() {
     if (runprot::stopRequested()) runprot::STOPCHK();
     files::OPNFIL(locLfn, filNam, "OLD", "FORMATTED", "READONLY", " ", ios);
     files::OPNERR(runprot::errLfn, locLfn, ios, filNam, "PTSCAN");
-    scanPtsolvFile(filNam);
+    const int nStaBefore = nSta;
+    const FileScanned scanned = scanPtsolvFile(filNam);
     runprot::CLSINP(locLfn, " *** PG PTSCAN: ");
     nStaAfterFile.push_back(nSta);
+    noteInputFile(filNam, nSta - nStaBefore, scanned.lines, scanned.cut);
   }
 
   closingSequence();
@@ -243,14 +245,26 @@ void PTSCAN() {
 
 void closingSequence() {
   if (runprot::stopRequested()) runprot::STOPCHK();
-  kinematicSummary();
-  if (nRem > 0) reportSatEvents();
+  // The findings of the run (satellite events, rejected stations) belong to
+  // the program output: where the error channel is the program output too,
+  // they are still no messages of the run.
+  {
+    const textrec::TapPause findings;
+    kinematicSummary();
+    if (nRem > 0) reportSatEvents();
+  }
   if (noClk == 0 && nRem > 0) adaptClockFile();
   openResultLists();
-  screenStations();
+  {
+    const textrec::TapPause findings;
+    screenStations();
+  }
   noteScreeningDone();
   closeResultLists();
-  closingSummary();
+  {
+    const textrec::TapPause findings;
+    closingSummary();
+  }
   writeStationReport();
   writeStationChart();
 }

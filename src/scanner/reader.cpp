@@ -8,6 +8,7 @@
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "scanner/quicklines.h"
+#include "scanner/runsummary.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
 #include "textrec/fixtext.h"
@@ -40,9 +41,15 @@ class FileScan {
     window_.reserve(36);
   }
 
-  void run() {
+  FileScanned run() {
     scan();
     settleShare();
+    // The scan stops early only at a limit of lines: one line more tells a
+    // file cut there from one that ends there.
+    const int lines = lineNo_;
+    textrec::Line after;
+    const bool cut = next(after);
+    return {lines, cut};
   }
 
  private:
@@ -231,6 +238,8 @@ class FileScan {
     if (s.staNam.size() != 16) s.staNam.assign(16, ' ');
     EpochCounts counts;
     if (layout.read(line_, counts.nEpo, s.staNam, counts.nBad, counts.nObs) != RecStatus::ok) {
+      // The table has its entry for the line before the line is read.
+      noteEntryOfUnreadLine();
       lineError();
     }
     counts.solved = line_.colsEq(67, "+-");
@@ -464,8 +473,8 @@ namespace detail {
 bool quickLines = true;
 }  // namespace detail
 
-void scanPtsolvFile(std::string_view filNam) {
-  FileScan(filNam).run();
+FileScanned scanPtsolvFile(std::string_view filNam) {
+  return FileScan(filNam).run();
 }
 
 }  // namespace scanner

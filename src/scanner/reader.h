@@ -6,8 +6,16 @@
 
 namespace scanner {
 
+// What the scan of one file read: its lines, and whether it stopped at a
+// limit of lines (MAXLIN, and as many again in the outlier table) with more
+// of the file left unread.
+struct FileScanned {
+  int lines = 0;
+  bool cut = false;
+};
+
 // Scans the file open on locLfn; filNam names it in error messages.
-void scanPtsolvFile(std::string_view filNam);
+FileScanned scanPtsolvFile(std::string_view filNam);
 
 namespace detail {
 // Whether the common epoch and table lines are read in one pass where they

@@ -1,7 +1,12 @@
 #include "scanner/runsummary.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@ namespace {
 constexpr std::string_view msgHead = " *** PG PTSCAN: ";
 
 int startClock[8] = {};
+std::chrono::steady_clock::time_point startTime;
 
 struct Noted {
   std::string keyWord;
@@ -40,36 +46,87 @@ struct Noted {
 };
 std::vector<Noted> noted;
 bool screeningDone = false;
+bool entryOfUnreadLine = false;
+bool summaryAsked = false;
 
-// The first and the last error message of the run as the error channel got
-// them: a head line that begins with "***" and its continuation lines, up
-// to the empty line that ends it. Not every such message ends the run (a
-// keyword not found is written so and the run goes on); the one that ends
-// a failed run is mostly the last.
+struct InputRead {
+  std::string name;
+  int stations;
+  int lines;
+  bool cut;
+};
+std::vector<InputRead> inputsRead;
+
+// The messages of the run as the error channel got them: a head line whose
+// text begins with "***" (an error) or "###" (a warning) after its leading
+// blanks, and its continuation lines up to the empty line that ends it.
+// Not every error ends the run (a keyword not found is written so and the
+// run goes on); the one that ends a failed run is mostly the last. Every
+// routine writes its messages through the layouts or free format, whose
+// records the tap hands over here, so none is missed for its writer.
 std::vector<std::string> firstError;
 std::vector<std::string> lastError;
 bool inMessage = false;  // lines go on to the message begun last
-bool inFirst = false;    // and that message is the first
+bool inError = false;    // and that message is an error
+bool inFirst = false;    // and the first error
 constexpr std::size_t maxErrorLines = 12;
+
+// Head lines of one kind with the times each was written, in the order of
+// their first appearance.
+struct Heads {
+  std::vector<std::pair<std::string, int>> counts;
+  void add(std::string_view head) {
+    for (auto& [text, n] : counts) {
+      if (text == head) {
+        ++n;
+        return;
+      }
+    }
+    counts.emplace_back(std::string(head), 1);
+  }
+};
+Heads errorHeads;
+Heads warningHeads;
+int messageCount = 0;
 
 void watchErrorChannel(std::string_view rec) {
   const std::string_view text = textrec::trimmed(rec);
-  if (text.starts_with(" ***")) {
+  const std::size_t lead = text.find_first_not_of(' ');
+  const std::string_view body =
+      lead == std::string_view::npos ? std::string_view() : text.substr(lead);
+  const bool error = body.starts_with("***");
+  if (error || body.starts_with("###")) {
+    ++messageCount;
+    (error ? errorHeads : warningHeads).add(text);
+    inMessage = true;
+    inError = error;
+    if (!error) return;
     const bool first = firstError.empty();
     lastError.assign(1, std::string(text));
     if (first) firstError = lastError;
-    inMessage = true;
     inFirst = first;
     return;
   }
   if (!inMessage) return;
-  if (textrec::isBlank(text) || lastError.size() >= maxErrorLines) {
+  if (textrec::isBlank(text) || (inError && lastError.size() >= maxErrorLines)) {
     inMessage = false;
     inFirst = false;
     return;
   }
+  if (!inError) return;
   if (inFirst) firstError.emplace_back(text);
   lastError.emplace_back(text);
+}
+
+std::string headList(const Heads& heads) {
+  if (heads.counts.empty()) return "[]";
+  std::string j = "[";
+  for (std::size_t k = 0; k < heads.counts.size(); ++k) {
+    j += k ? ",\n" : "\n";
+    j += "    {\"message\": " + jsonString(heads.counts[k].first) +
+         ", \"count\": " + std::to_string(heads.counts[k].second) + "}";
+  }
+  return j + "\n  ]";
 }
 
 std::string messageText(const std::vector<std::string>& lines) {
@@ -88,6 +145,36 @@ std::string isoTime(const int v[8]) {
   return buf;
 }
 
+// A name as the run opens it: left-adjusted, its variables resolved (the
+// messages for unresolved ones have been written when it was opened).
+std::string resolvedName(std::string_view name) {
+  std::string text = textrec::fit(textrec::stripped(name), 255);
+  files::RPLENVAR(0, text);
+  return std::string(textrec::stripped(text));
+}
+
+// Whether the delete list of the options file names the file, which the end
+// of a run that did not fail has then deleted.
+bool onDeleteList(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(fs::path(name), ec);
+  for (const std::string& entry : inpkey::inpKey.delFil) {
+    const std::string del = resolvedName(entry);
+    if (del.empty()) continue;
+    std::error_code ec2;
+    if (del == name || (!ec && fs::weakly_canonical(fs::path(del), ec2) == target && !ec2)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string currentFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
 // The outputs of the run that it names, in the order the run writes them.
 struct NamedOutput {
   std::string_view keyWord;
@@ -96,7 +183,7 @@ struct NamedOutput {
 std::vector<NamedOutput> namedOutputs() {
   std::vector<NamedOutput> out;
   auto add = [&](std::string_view keyWord, const std::string& name) {
-    if (!textrec::isBlank(name)) out.push_back({keyWord, std::string(textrec::trimmed(name))});
+    if (!textrec::isBlank(name)) out.push_back({keyWord, resolvedName(name)});
   };
   add("CLKOUT", clkOut);
   add("FILBAD", filBad);
@@ -129,6 +216,20 @@ bool measure(const std::string& name, long long& bytes, long long& lines) {
   }
   if (open) ++lines;
   return !in.bad();
+}
+
+// Why a named output is not there, as far as the run knows it.
+std::string notWrittenReason(std::string_view keyWord, bool closed, int irc) {
+  if (closed) return "its file could not be put in place (see the error channel)";
+  if (irc != 0 && irc != 1)
+    return "the run ended with an error before its outputs were put in place";
+  if (keyWord == "CLKOUT") {
+    if (!textrec::isBlank(clkInp) && files::sameFile(clkInp, clkOut)) {
+      return "CLKOUT names the file of CLKINP, which is left as it is";
+    }
+    if (nRem == 0) return "no satellite was removed, so no clock file was adapted";
+  }
+  return "the run did not write it";
 }
 
 std::string plural(const std::vector<int>& v) {
@@ -175,7 +276,7 @@ int writeSummaryFile(int irc) {
 
 int endOfRun(int irc) {
   textrec::setRecordTap(-1, nullptr);
-  return writeSummaryFile(irc);
+  return summaryAsked ? writeSummaryFile(irc) : irc;
 }
 
 }  // namespace
@@ -236,12 +337,20 @@ std::string jsonString(std::string_view text) {
 
 void markRunStart() {
   timeutil::CLOCKNOW(startClock);
+  startTime = std::chrono::steady_clock::now();
   noted.clear();
   screeningDone = false;
+  entryOfUnreadLine = false;
+  summaryAsked = false;
+  inputsRead.clear();
   firstError.clear();
   lastError.clear();
   inMessage = false;
+  inError = false;
   inFirst = false;
+  errorHeads = {};
+  warningHeads = {};
+  messageCount = 0;
   runSum.assign(255, ' ');
   files::forgetCommit();
   runprot::setEndStep(nullptr);
@@ -249,17 +358,32 @@ void markRunStart() {
 }
 
 void readRunSummaryOption() {
+  textrec::setRecordTap(runprot::errLfn, watchErrorChannel);
+  runprot::setEndStep(endOfRun);
   int irc = 0;
   runSum.assign(255, ' ');
   files::GTFLNA(0, "RUNSUM", runSum, irc);
   if (textrec::isBlank(runSum)) return;
   files::CKOUTFIL(msgHead, "RUNSUM", runSum);
-  runprot::setEndStep(endOfRun);
-  textrec::setRecordTap(runprot::errLfn, watchErrorChannel);
+  // Only a name that names no other file of the run gets the summary.
+  summaryAsked = true;
+}
+
+int runMessageCount() {
+  return messageCount;
 }
 
 void noteScreeningDone() {
   screeningDone = true;
+}
+
+void noteInputFile(std::string_view name, int stations, int lines, bool cut) {
+  if (textrec::isBlank(runSum)) return;
+  inputsRead.push_back({resolvedName(name), stations, lines, cut});
+}
+
+void noteEntryOfUnreadLine() {
+  entryOfUnreadLine = nSta < MAXSTA;
 }
 
 void noteOutput(std::string_view keyWord, OutputFate fate) {
@@ -278,13 +402,32 @@ std::string runSummaryText(int irc) {
   field("program", jsonString("ptscan"));
   field("version", jsonString(programVersion()));
   field("options_file", jsonString(textrec::trimmed(inpkey::inpKey.filNam)));
+  // The folder that relative names are taken in.
+  field("folder", jsonString(currentFolder()));
   field("start", jsonString(isoTime(startClock)));
   field("end", jsonString(isoTime(endClock)));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.3f", seconds);
+  field("duration_s", duration);
   field("exit_status", std::to_string(exitStatus));
   field("return_code", std::to_string(irc));
   field("result", jsonString(exitStatus == 0 ? "success" : "error"));
+  // A file cut at the limit of lines is a warning of the summary only: the
+  // run itself writes no message for it.
+  Heads warnings = warningHeads;
+  for (const InputRead& in : inputsRead) {
+    if (in.cut) warnings.add("PTSOLV output file cut at the limit of lines read: " + in.name);
+  }
+  const bool messages = !errorHeads.counts.empty() || !warnings.counts.empty();
+  field("outcome", jsonString(exitStatus != 0 ? "error"
+                              : messages      ? "finished with messages"
+                                              : "success"));
   field("first_error", messageText(firstError));
   field("last_error", messageText(lastError));
+  field("errors", headList(errorHeads));
+  field("warnings", headList(warnings));
   auto channel = [](int lfn) {
     const std::string name(textrec::trimmed(textrec::unitName(lfn)));
     return name.empty() ? jsonString("(console)") : jsonString(name);
@@ -310,7 +453,10 @@ std::string runSummaryText(int irc) {
   }
   auto count = [&](int n) { return judged ? std::to_string(n) : std::string("null"); };
   j += "  \"stations\": {\n";
-  j += "    \"found\": " + std::to_string(nSta) + ",\n";
+  // The entries of the station table, the one made for an epoch line that
+  // could not be read included.
+  const int found = nSta + (entryOfUnreadLine ? 1 : 0);
+  j += "    \"found\": " + std::to_string(found) + ",\n";
   j += "    \"screened\": " + std::string(judged ? "true" : "false") + ",\n";
   j += "    \"accepted\": " + count(accepted) + ",\n";
   j += "    \"rejected\": " + count(rejected) + ",\n";
@@ -325,6 +471,7 @@ std::string runSummaryText(int irc) {
     const auto it = std::find_if(noted.rbegin(), noted.rend(),
                                  [&](const Noted& n) { return n.keyWord == o.keyWord; });
     std::string state = "not written";
+    std::string reason;
     long long bytes = 0;
     long long lines = 0;
     bool measured = false;
@@ -335,15 +482,39 @@ std::string runSummaryText(int irc) {
     if (placed && it->fate == OutputFate::written) {
       state = "written";
       measured = measure(o.name, bytes, lines);
+      if (!measured && onDeleteList(o.name)) state = "deleted by DELETE_FILES";
       if (o.keyWord == "CLKOUT") clockWritten = true;
     }
+    if (state == "not written") reason = notWrittenReason(o.keyWord, it != noted.rend(), irc);
     j += k ? ",\n" : "\n";
     j += "    {\"keyword\": " + jsonString(o.keyWord) + ", \"path\": " + jsonString(o.name) +
          ", \"state\": " + jsonString(state) +
          ", \"bytes\": " + (measured ? std::to_string(bytes) : "null") +
-         ", \"lines\": " + (measured ? std::to_string(lines) : "null") + "}";
+         ", \"lines\": " + (measured ? std::to_string(lines) : "null") +
+         ", \"reason\": " + (reason.empty() ? "null" : jsonString(reason)) + "}";
   }
   j += outputs.empty() ? "],\n" : "\n  ],\n";
+
+  j += "  \"limits\": {\n";
+  j += "    \"bad_station_detection\": " + std::string(rmsOpt ? "true" : "false") + ",\n";
+  j += "    \"rms_max_m\": " +
+       (rmsOpt && rmsLim > 0.0 ? fullPrecision(rmsLim) : std::string("null")) + ",\n";
+  j += "    \"lin_out\": " + (rmsOpt && linOut != 0 ? std::to_string(linOut) : "null") + ",\n";
+  j += "    \"rules\": [";
+  const std::vector<std::string> rules = builtInRules();
+  for (std::size_t k = 0; k < rules.size(); ++k) j += (k ? ", " : "") + jsonString(rules[k]);
+  j += "]\n  },\n";
+
+  j += "  \"inputs\": [";
+  for (std::size_t k = 0; k < inputsRead.size(); ++k) {
+    const InputRead& in = inputsRead[k];
+    j += k ? ",\n" : "\n";
+    j += "    {\"path\": " + jsonString(in.name) +
+         ", \"stations\": " + std::to_string(in.stations) +
+         ", \"lines\": " + std::to_string(in.lines) +
+         ", \"cut_at_line_limit\": " + (in.cut ? "true" : "false") + "}";
+  }
+  j += inputsRead.empty() ? "],\n" : "\n  ],\n";
 
   std::vector<int> events(satRem.begin() + 1, satRem.begin() + 1 + std::max(0, nRem));
   std::sort(events.begin(), events.end());

@@ -23,8 +23,15 @@ void markRunStart();
 // no file the run reads and no other output, and from then on has the end
 // of the run write the summary. Right after the output channels are open:
 // the earliest point at which a failure can be reported, so that a run that
-// ends later writes its summary.
+// ends later writes its summary. From here on every message of the error
+// channel is seen, whether the summary is asked for or not: the end of the
+// run tells on the console how many there were.
 void readRunSummaryOption();
+
+// The messages the error channel got since readRunSummaryOption(): each
+// head line that begins with "***" or "###" (after its leading blanks),
+// whichever routine wrote it.
+int runMessageCount();
 
 // What became of a data output of the run.
 enum class OutputFate { written, deletedEmpty };
@@ -33,6 +40,14 @@ void noteOutput(std::string_view keyWord, OutputFate fate);
 
 // Called once every station has its verdict.
 void noteScreeningDone();
+
+// Called after the scan of each PTSOLV output file (its name as opened).
+void noteInputFile(std::string_view name, int stations, int lines, bool cut);
+
+// Called when the run ends on an epoch line that could not be read: the
+// station table had its entry for it before the line was read, and the
+// summary counts it among the stations found.
+void noteEntryOfUnreadLine();
 
 // The summary as it is written for the return code irc: the JSON text.
 std::string runSummaryText(int irc);

@@ -26,6 +26,19 @@ const std::vector<Verdict>& stationVerdicts() {
   return verdicts;
 }
 
+std::vector<std::string> builtInRules() {
+  return {
+      "a station without results is rejected",
+      "the closing summary warns about every station with more than 50 % bad observations",
+      "an \"OUT\" line counts for a station when its number of epochs is above 50",
+      "a satellite counted \"OUT\" at " + std::to_string(STATHRESH) +
+          " stations is reported and removed from the adapted clock file",
+      "at most " + std::to_string(MAXFIL) + " files, " + std::to_string(MAXLIN) +
+          " lines read of each (the rest is ignored), " + std::to_string(MAXSTA) +
+          " stations and " + std::to_string(MAXSAT) + " satellites",
+  };
+}
+
 void kinematicSummary() {
   using runprot::outLfn;
   bool headerDone = false;

@@ -1,6 +1,7 @@
 // The verdict on every station and the summary report of the run.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace scanner {
@@ -15,6 +16,10 @@ enum class Verdict { accepted, noResults, rmsAboveLimit, badObsOutLines };
 
 // The verdicts of the last screening, entry i of the station table at i - 1.
 const std::vector<Verdict>& stationVerdicts();
+
+// The rules of a run that no option sets, in words: the check of an
+// options file and the run summary both say them.
+std::vector<std::string> builtInRules();
 
 void kinematicSummary();
 void screenStations();

@@ -40,8 +40,9 @@ std::string sourceFile(int i) {
 std::string overflowedColumns(int i) {
   const Station& s = sta(i);
   // Only the three values of a statistics block can be asterisks; the other
-  // value lines end the run when they do not hold a number.
-  if (s.rmsMin == 0.0) return {};
+  // value lines end the run when they do not hold a number. Whatever kind
+  // the station is taken for (a minimum of 0.00 makes it static), every
+  // value in asterisks is named: its cell is empty for that reason.
   std::string cols;
   const std::pair<double, const char*> values[] = {
       {s.rms, "rms_m"}, {s.rmsMin, "rms_min_m"}, {s.rmsMax, "rms_max_m"}};

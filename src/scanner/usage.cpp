@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "files/filnam.h"
 #include "files/opnfil.h"
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"
 #include "runprot/process.h"
+#include "scanner/runsummary.h"
 #include "textrec/fixtext.h"
 #include "textrec/unit.h"
 
@@ -38,7 +40,10 @@ constexpr const char* helpText =
     "    FIL_OK), when RMS_OPT is 1;\n"
     "  - a copy of the broadcast clock file CLKINP without the satellites seen\n"
     "    as repositioned at 5 stations (CLKOUT);\n"
-    "  - on request a station report in CSV (STAREP) and a chart in SVG (STAPLT).\n"
+    "  - on request a station report in CSV (STAREP), a chart in SVG (STAPLT)\n"
+    "    and a run summary in JSON (RUNSUM) that says how the run ended, its\n"
+    "    messages, the limits in force, the files read and what became of\n"
+    "    every output.\n"
     "\n"
     "The options file is the only argument; all arguments together, joined by\n"
     "one blank, name it. No environment variable is read: ${VAR} in file\n"
@@ -58,7 +63,8 @@ constexpr const char* helpText =
     "\n"
     "Exit status: 0 when the run finished successfully, 1 when it ended with\n"
     "an error (the messages are on the error channel; standard error says\n"
-    "where).\n"
+    "where). A run that ends with 0 but wrote messages says how many on\n"
+    "standard error.\n"
     "\n"
     "The manual page tells every keyword, rule, file and message: man ptscan\n";
 
@@ -103,6 +109,22 @@ std::string currentFolder() {
   return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+// The folder of a name that does not exist, the first missing one on its
+// way (for "a/b/c.lst" with no "a": "a"); empty when its folder is there.
+std::string missingFolderOf(const std::string& name) {
+  namespace fs = std::filesystem;
+  if (name.empty()) return {};
+  std::error_code ec;
+  fs::path folder = fs::path(name).parent_path();
+  if (folder.empty() || fs::is_directory(folder, ec)) return {};
+  fs::path missing = folder;
+  while (!missing.parent_path().empty() && missing.parent_path() != missing &&
+         !fs::exists(missing.parent_path(), ec)) {
+    missing = missing.parent_path();
+  }
+  return missing.string();
+}
+
 }  // namespace
 
 const char* programVersion() {
@@ -124,8 +146,13 @@ std::optional<int> answerInfoRequest() {
 
 std::string endOfRunLines(int exitStatus, const std::vector<std::string>& args,
                           std::optional<std::string> errChannel, std::string_view openFailed,
-                          std::string_view folder) {
-  if (exitStatus == 0) return {};
+                          std::string_view folder, int messages, std::string_view missingFolder) {
+  if (exitStatus == 0) {
+    if (messages <= 0 || !errChannel) return {};
+    const std::string count = std::to_string(messages) + (messages == 1 ? " message" : " messages");
+    return errChannel->empty() ? "ptscan: finished; " + count + " on the console above\n"
+                               : "ptscan: finished; " + count + " in " + *errChannel + "\n";
+  }
   std::string out;
   if (errChannel) {
     out += errChannel->empty()
@@ -143,7 +170,11 @@ std::string endOfRunLines(int exitStatus, const std::vector<std::string>& args,
   const bool noFile = joined.empty() || (!args.empty() && !args[0].empty() && args[0][0] == '-' &&
                                          ::access(joined.c_str(), F_OK) != 0);
   if (noFile) out += "usage: ptscan OPTIONS_FILE (see ptscan --help)\n";
-  if (!openFailed.empty() && openFailed.front() != '/' && !(noFile && openFailed == joined)) {
+  if (!missingFolder.empty()) {
+    out += "ptscan: the folder \"" + std::string(missingFolder) + "\" of \"" +
+           std::string(openFailed) + "\" does not exist\n";
+  } else if (!openFailed.empty() && openFailed.front() != '/' &&
+             !(noFile && openFailed == joined)) {
     out += "ptscan: \"" + std::string(openFailed) + "\" was looked for in " + std::string(folder) +
            " (names are taken relative to the current folder)\n";
   }
@@ -160,7 +191,7 @@ void endRunProcess(int exitStatus) {
     failed = std::string(textrec::stripped(failed));
   }
   (void)writeAll(2, endOfRunLines(exitStatus, runprot::commandArgs(), errorChannel(), failed,
-                                  currentFolder()));
+                                  currentFolder(), runMessageCount(), missingFolderOf(failed)));
   std::_Exit(exitStatus);
 }
 

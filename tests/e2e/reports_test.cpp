@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -648,8 +649,9 @@ std::vector<std::string> textLines(const std::string& text) {
   return lines;
 }
 
-// The error messages of a channel: each " ***" line with the lines that
-// follow it up to an empty one, without trailing blanks. Lines copied from
+// The error messages of a channel: each line that begins with "***" after
+// its leading blanks, with the lines that follow it up to an empty one or
+// the head of a warning ("###"), without trailing blanks. Lines copied from
 // PTSOLV's output (skip) are no messages of the run.
 std::vector<std::string> errorsIn(const std::string& channel,
                                   const std::set<std::string>& skip = {}) {
@@ -657,9 +659,13 @@ std::vector<std::string> errorsIn(const std::string& channel,
   bool in = false;
   for (const std::string& raw : textLines(channel)) {
     const std::string l = trimRight(raw);
-    if (l.rfind(" ***", 0) == 0 && !skip.count(raw)) {
+    const std::size_t lead = l.find_first_not_of(' ');
+    const std::string body = lead == std::string::npos ? "" : l.substr(lead);
+    if (body.rfind("***", 0) == 0 && !skip.count(raw)) {
       msgs.push_back(l);
       in = true;
+    } else if (body.rfind("###", 0) == 0 && !skip.count(raw)) {
+      in = false;
     } else if (l.empty()) {
       in = false;
     } else if (in) {
@@ -672,6 +678,32 @@ std::vector<std::string> errorsIn(const std::string& channel,
 std::string firstErrorIn(const std::string& channel, const std::set<std::string>& skip = {}) {
   const std::vector<std::string> msgs = errorsIn(channel, skip);
   return msgs.empty() ? std::string() : msgs.front();
+}
+
+// The head lines of the messages of a channel, errors ("***") or warnings
+// ("###") after their leading blanks, each with the times it was written,
+// in the order of their first appearance.
+using HeadCounts = std::vector<std::pair<std::string, int>>;
+HeadCounts messageHeads(const std::string& channel, const char* mark,
+                        const std::set<std::string>& skip = {}) {
+  HeadCounts heads;
+  for (const std::string& raw : textLines(channel)) {
+    const std::string l = trimRight(raw);
+    const std::size_t lead = l.find_first_not_of(' ');
+    if (lead == std::string::npos || l.compare(lead, 3, mark) != 0 || skip.count(raw)) continue;
+    auto it = std::find_if(heads.begin(), heads.end(), [&](const auto& h) { return h.first == l; });
+    if (it == heads.end())
+      heads.emplace_back(l, 1);
+    else
+      ++it->second;
+  }
+  return heads;
+}
+
+HeadCounts headsOf(const json& list) {
+  HeadCounts heads;
+  for (const json& h : list) heads.emplace_back(h.at("message"), h.at("count"));
+  return heads;
 }
 
 // The satellites of the program output's "SATELLITE NUMBER(S):" line.
@@ -714,6 +746,41 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
   EXPECT_EQ(s.at("exit_status"), r.exitStatus);
   EXPECT_EQ(s.at("return_code"), r.exitStatus == 0 ? 0 : 2);
   EXPECT_EQ(s.at("result"), r.exitStatus == 0 ? "success" : "error");
+  // Every message of the error channel, whichever routine wrote it, and how
+  // the run ended with them.
+  const HeadCounts errorHeads = messageHeads(errChannel, "***", notMessages);
+  HeadCounts warningHeads = messageHeads(errChannel, "###", notMessages);
+  for (const json& in : s.at("inputs")) {
+    if (in.at("cut_at_line_limit")) {
+      warningHeads.emplace_back(
+          "PTSOLV output file cut at the limit of lines read: " + in.at("path").get<std::string>(),
+          1);
+    }
+  }
+  EXPECT_EQ(headsOf(s.at("errors")), errorHeads);
+  EXPECT_EQ(headsOf(s.at("warnings")), warningHeads);
+  EXPECT_EQ(s.at("outcome"), r.exitStatus != 0 ? "error"
+                             : errorHeads.empty() && warningHeads.empty()
+                                 ? "success"
+                                 : "finished with messages");
+  EXPECT_EQ(s.at("folder"), fs::canonical(work).string());
+  // A run that ends well but wrote messages says so on standard error, in
+  // one line; a clean one says nothing there.
+  if (r.exitStatus == 0 && fs::exists(work / "PTSCAN.ERR") &&
+      e2e::slurp(work / "PTSCAN.ERR") == errChannel) {
+    int n = 0;
+    for (const auto& h : errorHeads) n += h.second;
+    for (const auto& h : messageHeads(errChannel, "###", notMessages)) n += h.second;
+    if (n == 0) {
+      EXPECT_EQ(r.out.find("ptscan: finished"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("ptscan: finished; " + std::to_string(n) +
+                           (n == 1 ? " message" : " messages") + " in PTSCAN.ERR\n"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+  EXPECT_GE(s.at("duration_s").get<double>(), 0.0);
   const std::vector<std::string> errors = errorsIn(errChannel, notMessages);
   if (errors.empty()) {
     EXPECT_TRUE(s.at("first_error").is_null()) << s.at("first_error");
@@ -745,6 +812,8 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
     const std::string path = o.at("path");
     const std::string state = o.at("state");
     said[kw] = {path, state};
+    // Only an output that is not there says why.
+    EXPECT_EQ(o.at("reason").is_null(), state != "not written") << path;
     const fs::path file = work / path;
     if (state == "written") {
       ASSERT_TRUE(fs::exists(file)) << path;
@@ -760,6 +829,23 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
     }
   }
   EXPECT_EQ(said, fates);
+
+  // The PTSOLV output files read, each with what the scan took from it.
+  long long stationsInFiles = 0;
+  for (const json& in : s.at("inputs")) {
+    const std::string text = e2e::slurp(work / in.at("path").get<std::string>());
+    long long lines = std::count(text.begin(), text.end(), '\n');
+    if (!text.empty() && text.back() != '\n') ++lines;
+    if (in.at("cut_at_line_limit")) {
+      EXPECT_LT(in.at("lines").get<long long>(), lines);
+    } else {
+      EXPECT_EQ(in.at("lines"), lines) << in.at("path");
+    }
+    stationsInFiles += in.at("stations").get<long long>();
+  }
+  if (r.exitStatus == 0) {
+    EXPECT_EQ(stationsInFiles, st.at("found"));
+  }
   const std::string out = e2e::slurp(work / "PTSCAN.OUT");
   EXPECT_EQ(s.at("satellites_removed").get<std::vector<int>>(), satellitesRemoved(out));
 }
@@ -1119,6 +1205,165 @@ TEST_F(Reports, SummaryOfAFailingRun) {
     EXPECT_NE(first.find("NONE0010.OUT"), std::string::npos) << first;
     EXPECT_EQ(s.at("stations").at("found"), 7);
     EXPECT_EQ(s.at("satellites_removed"), json::array());
+  }
+}
+
+// Each thing the summary says is what the run did: the names it used, what
+// became of each output, every message, the stations of the table, the
+// limits and the files read. One case per mistake or situation that once
+// made the summary say something else.
+TEST_F(Reports, SummaryTellsWhatTheRunDid) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    int exitStatus;
+    std::function<void(const json&, const fs::path&)> check;
+  };
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string inp = e2e::slurp(work_ / "PTSCAN.INP");
+    const std::size_t at = inp.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    inp.replace(at, from.size(), to);
+    write("PTSCAN.INP", inp);
+  };
+  auto output = [](const json& s, const std::string& kw) {
+    for (const json& o : s.at("outputs")) {
+      if (o.at("keyword") == kw) return o;
+    }
+    return json();
+  };
+  const Case cases[] = {
+      {"names with variables are given as the run used them",
+       [&] {
+         replace("\"OBS\" \"obs/\"", "\"OBS\" \"obs/\"\n  \"D\" \"sub_\"");
+         replace("ENVIRONMENT 2", "ENVIRONMENT 3");
+         replace("FIL_OK 1  \"OKSTA.LST\"", "FIL_OK 1  \"${D}ok.lst\"");
+         replace("STAREP 1  \"STATIONS.CSV\"", "STAREP 1  \"${D}STATIONS.CSV\"");
+       },
+       0,
+       [&](const json& s, const fs::path& work) {
+         for (const auto& [kw, path] : {std::pair<std::string, std::string>{"FIL_OK", "sub_ok.lst"},
+                                        {"STAREP", "sub_STATIONS.CSV"}}) {
+           const json o = output(s, kw);
+           EXPECT_EQ(o.at("path"), path);
+           EXPECT_EQ(o.at("state"), "written");
+           EXPECT_EQ(o.at("bytes"), e2e::slurp(work / path).size());
+         }
+       }},
+      {"an output that the delete list names",
+       [&] { replace("TITLE 1", "DELETE_FILES 1  \"OKSTA.LST\"\nTITLE 1"); }, 0,
+       [&](const json& s, const fs::path& work) {
+         EXPECT_EQ(output(s, "FIL_OK").at("state"), "deleted by DELETE_FILES");
+         EXPECT_FALSE(fs::exists(work / "OKSTA.LST"));
+         EXPECT_EQ(output(s, "FILBAD").at("state"), "written");
+       }},
+      {"an error written in free format by a file-list routine",
+       [&] {
+         std::string list = "FILLST 1001\n";
+         for (int k = 0; k < 1001; ++k) list += "  \"ABCD0010.OUT\"\n";
+         replace("FILLST 6\n", list + "OLDLIST 6\n");
+       },
+       1,
+       [&](const json& s, const fs::path&) {
+         // Free format writes the count right-adjusted in a field of its own.
+         const std::regex listed(R"(  \*\*\* gtfile: too many files: FILLST +1001)");
+         EXPECT_TRUE(std::regex_match(s.at("first_error").get<std::string>(), listed))
+             << s.at("first_error");
+         EXPECT_EQ(s.at("last_error"), s.at("first_error"));
+       }},
+      {"a run that ends on an epoch line that cannot be read",
+       [&] {
+         std::string kine = e2e::slurp(work_ / "KINE0010.OUT");
+         const std::size_t at = kine.find("KIN2             0/ 7");
+         ASSERT_NE(at, std::string::npos);
+         kine.replace(at, 21, "KIN2             x/ 7");
+         write("KINE0010.OUT", kine);
+       },
+       1,
+       [&](const json& s, const fs::path&) {
+         // ABCD, EFGH, IJKL, MNOP, QRST, KIN1, and the entry made for KIN2.
+         EXPECT_EQ(s.at("stations").at("found"), 7);
+         EXPECT_NE(s.at("last_error").get<std::string>().find("ERROR READING PTSOLV OUTPUT FILE"),
+                   std::string::npos);
+       }},
+      {"a clock output that names the clock input",
+       [&] { replace("CLKOUT 1  \"BRDC343A.CLK\"", "CLKOUT 1  \"BRDC3430.CLK\""); }, 0,
+       [&](const json& s, const fs::path&) {
+         EXPECT_EQ(s.at("result"), "success");
+         EXPECT_EQ(s.at("outcome"), "finished with messages");
+         ASSERT_EQ(s.at("warnings").size(), 1u);
+         EXPECT_EQ(s.at("warnings")[0].at("message"),
+                   " ### PG PTSCAN: THE NAMES FOR THE INPUT AND "
+                   "RESULT SATELLITE CLOCK FILE");
+         EXPECT_EQ(s.at("warnings")[0].at("count"), 1);
+         const json o = output(s, "CLKOUT");
+         EXPECT_EQ(o.at("state"), "not written");
+         EXPECT_NE(o.at("reason").get<std::string>().find("CLKINP"), std::string::npos);
+       }},
+      {"a misspelt check box of the detection",
+       [&] { replace("RMS_OPT 1  \"1\"", "RMS_OTP 1  \"1\""); }, 0,
+       [&](const json& s, const fs::path&) {
+         EXPECT_EQ(s.at("outcome"), "finished with messages");
+         EXPECT_EQ(s.at("stations").at("not_screened"), 6);
+         EXPECT_EQ(s.at("errors")[0].at("message"),
+                   " *** SR READKEYS: Keyword \"RMS_OPT\" not found.");
+         EXPECT_EQ(s.at("limits").at("bad_station_detection"), false);
+         EXPECT_TRUE(s.at("limits").at("rms_max_m").is_null());
+       }},
+      {"the limits in force and the files read",
+       [&] {
+         // A file cut at the limit of lines: a station, then more lines than
+         // the scan reads.
+         write("LONG0010.OUT",
+               " STATION:  LONG                    LONG0010.CZH\n"
+               " BAD OBSERVATIONS    :         1.00\n"
+               " RMS OF UNIT WEIGHT  :         0.50\n" +
+                   std::string(100005, '\n'));
+         replace("FILLST 6\n", "FILLST 7\n  \"LONG0010.OUT\"\n");
+         replace("RMSMAX 1  \"2.0\"", "RMSMAX 1  \"2.5\"");
+       },
+       0,
+       [&](const json& s, const fs::path&) {
+         EXPECT_EQ(s.at("limits").at("rms_max_m"), 2.5);
+         EXPECT_EQ(s.at("limits").at("lin_out"), 3);
+         EXPECT_FALSE(s.at("limits").at("rules").empty());
+         const json& in = s.at("inputs");
+         ASSERT_EQ(in.size(), 7u);
+         EXPECT_EQ(in[0].at("path"), "LONG0010.OUT");
+         EXPECT_EQ(in[0].at("stations"), 1);
+         EXPECT_EQ(in[0].at("lines"), 100000);
+         EXPECT_EQ(in[0].at("cut_at_line_limit"), true);
+         EXPECT_EQ(in[6].at("path"), "KINE0010.OUT");
+         EXPECT_EQ(in[6].at("stations"), 2);
+         EXPECT_EQ(in[6].at("cut_at_line_limit"), false);
+         EXPECT_EQ(s.at("outcome"), "finished with messages");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    exampleCampaign("");
+    c.setUp();
+    if (HasFatalFailure()) return;
+    // A file that the run does not write stays as it was.
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(work_)) {
+      before[e.path().filename().string()] = e2e::slurp(e.path());
+    }
+    const e2e::Ran r = run();
+    ASSERT_EQ(r.exitStatus, c.exitStatus) << r.out << err();
+    json s;
+    ASSERT_NO_THROW(s = readSummary(work_ / "RUN.JSON"));
+    c.check(s, work_);
+    // And what holds for every summary.
+    Fates fates;
+    for (const json& o : s.at("outputs")) fates[o.at("keyword")] = {o.at("path"), o.at("state")};
+    std::vector<Row> rows;
+    if (c.exitStatus == 0) {
+      ASSERT_NO_THROW(rows = readCsv(e2e::slurp(work_ / fates["STAREP"].first)));
+    }
+    checkSummary(work_, r, rows, err(), fates, c.exitStatus == 0, {}, before);
   }
 }
 
