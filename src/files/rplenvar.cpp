@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "files/filnam.h"
 #include "inpkey/inpkey.h"
@@ -55,7 +56,11 @@ bool lookUp(std::string_view name, std::string& value) {
   return false;
 }
 
+// The bodies of the reports are also gathered into said, when given.
+std::vector<std::string>* said = nullptr;
+
 void report(int option, const std::string& body) {
+  if (said != nullptr) said->push_back(body);
   if (option == 0) return;
   const std::string head = option == 2 ? " *** SR RPLENVAR: " : " ### SR RPLENVAR: ";
   textrec::putRec(runprot::errLfn, "(/,A,/)", head + body);
@@ -105,6 +110,15 @@ void RPLENVAR(int option, std::string& text) {
     s = e + 1;
     if (textrec::trimLen(text) <= s) return;
   }
+}
+
+std::vector<std::string> RPLENVARSAYS(std::string_view text) {
+  std::vector<std::string> bodies;
+  std::string work = textrec::fit(text, kWork);
+  said = &bodies;
+  RPLENVAR(0, work);
+  said = nullptr;
+  return bodies;
 }
 
 }  // namespace files

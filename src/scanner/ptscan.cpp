@@ -1,7 +1,10 @@
 #include "scanner/ptscan.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "files/filelist.h"
@@ -23,6 +26,7 @@
 #include "runprot/wrterr.h"
 #include "scanner/clockfile.h"
 #include "scanner/keywords.h"
+#include "scanner/optmessages.h"
 #include "scanner/reader.h"
 #include "scanner/reportfile.h"
 #include "scanner/resultlists.h"
@@ -67,6 +71,21 @@ void readLimit(std::string_view keyWord, T& value) {
     bad = true;
   }
   if (irc != 0 || bad) runprot::EXITRC(2);
+  // Free format ends a value at a blank, comma or slash: "3,5" is taken as
+  // 3. A run reads it so; a strict run does not go on with a value that is
+  // not the one written.
+  if (runprot::strictRun() && !textrec::listReadsWhole(text)) {
+    char taken[64];
+    if constexpr (std::is_floating_point_v<T>) {
+      std::snprintf(taken, sizeof taken, "%.2f", static_cast<double>(value));
+    } else {
+      std::snprintf(taken, sizeof taken, "%d", static_cast<int>(value));
+    }
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,/)",
+                    partlyReadMessage(keyWord, textrec::stripped(text), taken),
+                    "FREE FORMAT ENDS A VALUE AT A BLANK, COMMA OR SLASH.");
+    runprot::STRICTCK();
+  }
 }
 
 void readOptions() {
@@ -138,17 +157,39 @@ void refuseUnknownKeywords() {
     inpkey::CKOPTB(1, {"STRICT"}, "PTSCAN", "Strict run: every message ends it", errCnt);
   }
   if (!runprot::strictRun()) return;
-  bool unknown = false;
-  for (const inpkey::t_key& k : inpkey::inpKey.keys) {
+  bool refused = false;
+  const auto& keys = inpkey::inpKey.keys;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const inpkey::t_key& k = keys[i];
+    const std::string_view name = textrec::trimmed(k.name);
+    // A keyword given again is read as given first: the later one, often
+    // meant to override, is not.
+    bool again = false;
+    for (std::size_t j = 0; j < i && !again; ++j) again = textrec::eqPadded(keys[j].name, k.name);
+    if (again) {
+      textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,/)", repeatedKeywordMessage(name),
+                      "ONLY THE FIRST IS READ.");
+      refused = true;
+      continue;
+    }
+    // A count larger than the value lines after it takes the next keyword
+    // line for a value, and that keyword is lost.
+    for (std::size_t j = 0; k.value.size() > 1 && j < k.value.size(); ++j) {
+      const std::string_view value = textrec::stripped(k.value[j]);
+      if (!valueIsKeyword(value)) continue;
+      textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,/)",
+                      keywordAsValueMessage(name, static_cast<int>(j + 1), value),
+                      "IS THE COUNT OF VALUES TOO LARGE?");
+      refused = true;
+    }
     if (knownKeyword(k.name) != nullptr) continue;
     const std::string nearest = nearestKeyword(k.name);
-    textrec::putRec(runprot::errLfn, "(/,A,A,/,16X,A,/)",
-                    " *** PG PTSCAN: UNKNOWN KEYWORD IN THE INPUT FILE: ", textrec::trimmed(k.name),
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,/)", unknownKeywordMessage(name),
                     nearest.empty() ? std::string("THE PROGRAM DOES NOT READ IT.")
                                     : "DID YOU MEAN " + nearest + "?");
-    unknown = true;
+    refused = true;
   }
-  if (unknown) runprot::STRICTCK();
+  if (refused) runprot::STRICTCK();
 }
 
 // The files that the run reads besides the input file and "SYSINP", for the
@@ -160,6 +201,25 @@ void declareReadFiles() {
     files::readKeywords.push_back({.keyWord = std::string(listKey), .allValues = true});
   }
 }
+
+}  // namespace
+
+void CKOUTDIR(std::string_view keyWord, std::string_view name) {
+  if (textrec::isBlank(name)) return;
+  std::string opened = textrec::fit(textrec::stripped(name), 255);
+  files::RPLENVAR(0, opened);
+  opened = std::string(textrec::stripped(opened));
+  const std::filesystem::path folder = std::filesystem::path(opened).parent_path();
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+  textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/,16X,A,A,/)", missingFolderMessage(),
+                  "KEYWORD: ", keyWord, "FILE   : ", opened, "FOLDER : ", folder.string());
+  // The end of the run names the folder that is missing on the console.
+  files::openFailed = opened;
+  runprot::EXITRC(2);
+}
+
+namespace {
 
 // The files that the driver writes. Each must be a file of its own: not an
 // input, not the program output or error file, not another of these. A new
@@ -179,7 +239,9 @@ void checkOutputFiles() {
       {"STAPLT", staPlt, true},
   };
   for (const auto& out : outputs) {
-    if (out.written) files::CKOUTFIL(" *** PG PTSCAN: ", out.keyWord, out.name);
+    if (!out.written) continue;
+    files::CKOUTFIL(" *** PG PTSCAN: ", out.keyWord, out.name);
+    CKOUTDIR(out.keyWord, out.name);
   }
 }
 

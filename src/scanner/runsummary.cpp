@@ -20,6 +20,7 @@
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "runprot/wrterr.h"
+#include "scanner/ptscan.h"
 #include "scanner/reportfile.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
@@ -365,6 +366,7 @@ void readRunSummaryOption() {
   files::GTFLNA(0, "RUNSUM", runSum, irc);
   if (textrec::isBlank(runSum)) return;
   files::CKOUTFIL(msgHead, "RUNSUM", runSum);
+  CKOUTDIR("RUNSUM", runSum);
   // Only a name that names no other file of the run gets the summary.
   summaryAsked = true;
 }

@@ -281,4 +281,17 @@ std::string listWriteStrV(std::size_t len, std::span<const Val> vals) {
   return field;
 }
 
+bool listReadsWhole(std::string_view text) {
+  const std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return true;
+  const std::size_t e = text.find_last_not_of(' ');
+  const std::string_view core = text.substr(b, e - b + 1);
+  // A quoted text is one value whatever it holds.
+  if (core.size() >= 2 && (core.front() == '"' || core.front() == '\'') &&
+      core.back() == core.front()) {
+    return true;
+  }
+  return core.find_first_of(" ,/*\t") == std::string_view::npos;
+}
+
 }  // namespace textrec

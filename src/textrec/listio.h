@@ -23,6 +23,12 @@ RecStatus listRead(std::string_view text, T&... t) {
   return listReadV(text, std::span<const Tgt>(tgts, sizeof...(T)));
 }
 
+// Whether a free-format read of one value takes the whole text: true when,
+// edge blanks aside, it holds no separator (blank, comma, slash) and no
+// repeat count ("2*"), so that nothing of it is left unread. "3,5" reads
+// as 3 and is not whole.
+bool listReadsWhole(std::string_view text);
+
 // The records that a free-format write of the values produces.
 std::vector<std::string> listRecords(std::span<const Val> vals);
 
