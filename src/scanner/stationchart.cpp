@@ -89,7 +89,8 @@ std::string limitText(double v) {
 double niceCeil(double x) {
   if (!(x > 0.0) || !std::isfinite(x)) return 1.0;
   const double p = std::pow(10.0, std::floor(std::log10(x)));
-  for (double f : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+  // Steps fine enough that the end of an axis stays near what it shows.
+  for (double f : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
     if (f * p >= x * (1.0 - 1e-12)) return f * p;
   }
   return 10.0 * p;
@@ -200,8 +201,10 @@ ChartRow chartRow(int i) {
   return r;
 }
 
-// Rejected stations first, by the rule that rejected them and in table
-// order within a rule; then the others in table order.
+// Rejected stations first, by the rule that rejected them and within a
+// rule the worst first (the RMS rule by RMS, the third rule by the share of
+// bad observations, then by "OUT" lines; stations without results in table
+// order); then the others in table order.
 std::vector<ChartRow> rowsInChartOrder() {
   std::vector<ChartRow> rows;
   rows.reserve(static_cast<std::size_t>(nSta));
@@ -217,8 +220,19 @@ std::vector<ChartRow> rowsInChartOrder() {
         return 2;
     }
   };
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const ChartRow& a, const ChartRow& b) { return rank(a) < rank(b); });
+  auto worse = [](const ChartRow& a, const ChartRow& b) {
+    const Station& x = sta(a.i);
+    const Station& y = sta(b.i);
+    if (a.verdict == Verdict::rmsAboveLimit) return x.rms > y.rms;
+    if (a.verdict == Verdict::badObsOutLines) {
+      return x.badObs != y.badObs ? x.badObs > y.badObs : x.nOut > y.nOut;
+    }
+    return false;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const ChartRow& a, const ChartRow& b) {
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a.rejected && worse(a, b);
+  });
   return rows;
 }
 
@@ -299,14 +313,18 @@ struct Axes {
   double outTop = 1.0;
 };
 
-// Tick labels 0, half and the end of an axis of width w starting at x.
-void axisLabels(Svg& svg, double x, double w, double y, double top, int decimals) {
+// Tick labels 0, half and the end of an axis of width w starting at x. A
+// count axis has an even whole number at its end, so that its ticks are
+// whole numbers too.
+void axisLabels(Svg& svg, double x, double w, double y, double top, int decimals,
+                std::string_view measure) {
   for (int t = 0; t <= 2; ++t) {
     const std::string anchor = t == 0   ? ""
                                : t == 1 ? "text-anchor=\"middle\""
                                         : "text-anchor=\"end\"";
     const std::string label = num(top * t / 2.0, decimals);
-    svg.text(x + w * t / 2.0, y, label, textWidth(label.size(), fontSize) + 1, anchor);
+    svg.text(x + w * t / 2.0, y, label, textWidth(label.size(), fontSize) + 1,
+             "class=\"tick " + std::string(measure) + "\"" + (anchor.empty() ? "" : " ") + anchor);
   }
 }
 
@@ -333,9 +351,9 @@ void writePage(Svg& svg, const std::vector<ChartRow>& rows, std::size_t first, s
   svg.text(badX, py + 25, "bad obs. (%)", badW, "font-weight=\"bold\"");
   svg.text(outX, py + 25, "\"OUT\" lines", outW + outValW, "font-weight=\"bold\"");
   svg.text(reasonX, py + 25, "rejected for", reasonW, "font-weight=\"bold\"");
-  axisLabels(svg, rmsX, rmsW, py + 38, ax.rmsTop, 3);
-  axisLabels(svg, badX, badW, py + 38, 100.0, 0);
-  axisLabels(svg, outX, outW, py + 38, ax.outTop, 1);
+  axisLabels(svg, rmsX, rmsW, py + 38, ax.rmsTop, 3, "rms");
+  axisLabels(svg, badX, badW, py + 38, 100.0, 0, "bad");
+  axisLabels(svg, outX, outW, py + 38, ax.outTop, 0, "out");
   const std::string axisStyle = std::string("stroke=\"") + colAxis + "\"";
   for (double x : {rmsX, badX, outX}) svg.vline(x, rowsTop - 4, rowsBottom, axisStyle);
 
@@ -498,40 +516,43 @@ void writeOverview(Svg& svg, const std::vector<ChartRow>& rows, double ox, doubl
   for (const ChartRow& r : rows) {
     if (r.results) withResults.push_back(&r);
   }
-  std::vector<const ChartRow*> worst;
-  auto takeTop = [&](auto key) {
+  // Two groups, each ranked by its own measure: the largest RMS, then the
+  // largest shares of bad observations (a station may stand in both).
+  auto topBy = [&](auto key) {
     std::vector<const ChartRow*> byKey = withResults;
     std::stable_sort(byKey.begin(), byKey.end(), [&](const ChartRow* a, const ChartRow* b) {
       return key(sta(a->i)) > key(sta(b->i));
     });
-    for (std::size_t k = 0; k < byKey.size() && k < static_cast<std::size_t>(chartWorstLabels);
-         ++k) {
-      if (std::find(worst.begin(), worst.end(), byKey[k]) == worst.end()) {
-        worst.push_back(byKey[k]);
-      }
+    if (byKey.size() > static_cast<std::size_t>(chartWorstLabels)) {
+      byKey.resize(static_cast<std::size_t>(chartWorstLabels));
+    }
+    return byKey;
+  };
+  const std::vector<const ChartRow*> byRms = topBy([](const Station& s) { return s.rms; });
+  const std::vector<const ChartRow*> byShare = topBy([](const Station& s) { return s.badObs; });
+  const double labelX = plotR + ovLabelGap;
+  const double lines = static_cast<double>(byRms.size() + byShare.size() + 2);
+  const double step = std::min(18.0, (ovPlotH + 10) / std::max(1.0, lines));
+  svg.text(labelX, plotY - 7, "worst stations", ovLabelW, "font-weight=\"bold\"");
+  double labelY = plotY + 10;
+  auto group = [&](const char* title, const std::vector<const ChartRow*>& members) {
+    svg.text(labelX, labelY, title, ovLabelW, "class=\"group\" font-style=\"italic\"");
+    labelY += step;
+    for (const ChartRow* m : members) {
+      const ChartRow& r = *m;
+      const Station& s = sta(r.i);
+      svg.seg(xOf(s.rms), yOf(s.badObs), labelX - 3, labelY - 3.5,
+              "stroke=\"#8a8a8a\" stroke-width=\"0.6\"");
+      const std::string label = std::string(textrec::trimmed(s.staNam)) + "  " +
+                                rmsValueText(s.rms) + " m  " + fixed(s.badObs, 1) + " %";
+      svg.text(
+          labelX, labelY, label, ovLabelW,
+          "class=\"label\"" + (r.rejected ? " " + std::string(fill(colBroke)) : std::string()));
+      labelY += step;
     }
   };
-  takeTop([](const Station& s) { return s.rms; });
-  takeTop([](const Station& s) { return s.badObs; });
-  // Top to bottom as their points lie, so that few leaders cross.
-  std::stable_sort(worst.begin(), worst.end(), [&](const ChartRow* a, const ChartRow* b) {
-    return sta(a->i).badObs > sta(b->i).badObs;
-  });
-  const double labelX = plotR + ovLabelGap;
-  const double step = std::min(18.0, ovPlotH / std::max<double>(1.0, worst.size()));
-  svg.text(labelX, plotY - 7, "worst stations (largest RMS, largest share)", ovLabelW,
-           "font-weight=\"bold\"");
-  for (std::size_t k = 0; k < worst.size(); ++k) {
-    const ChartRow& r = *worst[k];
-    const Station& s = sta(r.i);
-    const double ly = plotY + 10 + static_cast<double>(k) * step;
-    svg.seg(xOf(s.rms), yOf(s.badObs), labelX - 3, ly - 3.5,
-            "stroke=\"#8a8a8a\" stroke-width=\"0.6\"");
-    const std::string label = std::string(textrec::trimmed(s.staNam)) + "  " + rmsValueText(s.rms) +
-                              " m  " + fixed(s.badObs, 1) + " %";
-    svg.text(labelX, ly, label, ovLabelW,
-             "class=\"label\"" + (r.rejected ? " " + std::string(fill(colBroke)) : std::string()));
-  }
+  group("largest RMS", byRms);
+  group("largest share of bad observations", byShare);
 
   // Legend and what the plot leaves out.
   double lx = plotX;
@@ -598,17 +619,27 @@ std::string fitText(std::string_view text, double width, double fontSizePx, bool
 
 double chartRmsAxis(double rmsLimit, std::vector<double> rmsValues) {
   if (rmsValues.empty()) return niceCeil(rmsLimit > 0.0 ? 1.25 * rmsLimit : 1.0);
-  const double maxV = *std::max_element(rmsValues.begin(), rmsValues.end());
+  // What the campaign shows: the measure that nine stations in ten do not
+  // pass (all of them in a small campaign), so that a few stations far out
+  // do not squeeze the others into the start of the axis.
+  std::sort(rmsValues.begin(), rmsValues.end());
+  const std::size_t n = rmsValues.size();
+  const std::size_t rank = (9 * n + 9) / 10;  // ceil(0.9 n), 1 to n
+  const double shown = rmsValues[rank - 1];
   double top = 0.0;
   if (rmsLimit > 0.0) {
-    top = std::max(1.25 * rmsLimit, std::min(maxV, 4.0 * rmsLimit));
+    top = std::max(1.25 * rmsLimit, std::min(shown, 4.0 * rmsLimit));
   } else {
-    const auto mid = rmsValues.begin() + static_cast<std::ptrdiff_t>(rmsValues.size() / 2);
-    std::nth_element(rmsValues.begin(), mid, rmsValues.end());
-    const double median = *mid;
-    top = median > 0.0 ? std::min(maxV, 4.0 * median) : maxV;
+    const double median = rmsValues[n / 2];
+    top = median > 0.0 ? std::min(shown, 4.0 * median) : shown;
   }
   return niceCeil(top);
+}
+
+double chartCountAxis(double top) {
+  const double whole = std::ceil(top - 1e-9);
+  const double even = std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
+  return std::max(2.0, even);
 }
 
 void writeStationChart() {
@@ -637,7 +668,7 @@ void writeStationChart() {
   ax.rmsTop = chartRmsAxis(rmsOpt ? rmsLim : 0.0, std::move(rmsValues));
   // The "OUT" lines share the rule of the RMS axis: LINOUT stands with room
   // above it, and a few stations with very many lines do not squeeze it.
-  ax.outTop = chartRmsAxis(rmsOpt ? linOut : 0, std::move(outValues));
+  ax.outTop = chartCountAxis(chartRmsAxis(rmsOpt ? linOut : 0, std::move(outValues)));
 
   const bool overview = nSta >= chartOverviewFrom;
   const int pages = std::max(1, (nSta + chartPageRows - 1) / chartPageRows);

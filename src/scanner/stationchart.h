@@ -26,10 +26,16 @@ constexpr int chartOverviewFrom = 101;
 constexpr int chartWorstLabels = 8;
 
 // The end of an axis: a round number that shows the limit with room above
-// it and is not stretched by a few stations far beyond it, whose bars are
-// then cut at the end of the axis. values holds the measure of every station
-// with results; a limit of 0 or less is no limit.
+// it and what nine stations in ten of the campaign show, not stretched by a
+// few stations far beyond (at most 4 times the limit, or without a limit 4
+// times the median), whose bars are then cut at the end of the axis. values holds the measure of
+// every station with results; a limit of 0 or less is no limit.
 double chartRmsAxis(double rmsLimit, std::vector<double> rmsValues);
+
+// The end of an axis of counts ("OUT" lines) from the end that chartRmsAxis
+// gives: an even whole number, at least 2, so that its three ticks (0, the
+// middle, the end) are whole numbers.
+double chartCountAxis(double top);
 
 // Text for an SVG document: the XML specials escaped, bytes that are not
 // printable ASCII (names come from files of any encoding) as "?".

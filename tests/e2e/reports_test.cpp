@@ -463,17 +463,29 @@ std::vector<const Element*> childrenNamed(const Element& e, const std::string& n
 }
 
 // The rows of the report in the order the chart shows them: the rejected
-// stations first, by the rule that rejected them, then the others, each in
-// table order.
+// stations first, by the rule that rejected them and within a rule the worst
+// first (by RMS; by share of bad observations, then "OUT" lines; stations
+// without results in table order), then the others in table order.
 std::vector<const Row*> chartOrder(const std::vector<Row>& rows) {
   std::vector<const Row*> order;
   for (const char* reason :
        {"no results", "RMS above the limit", "bad observations with too many OUT lines"}) {
+    std::vector<const Row*> rule;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       if (rows[r][col("verdict")] == "rejected" && rows[r][col("reason")] == reason) {
-        order.push_back(&rows[r]);
+        rule.push_back(&rows[r]);
       }
     }
+    const std::string why = reason;
+    std::stable_sort(rule.begin(), rule.end(), [&](const Row* a, const Row* b) {
+      if (why == "RMS above the limit") return *value(*a, "rms_m") > *value(*b, "rms_m");
+      if (why == "no results") return false;
+      const double x = std::stod((*a)[col("bad_obs_percent")]);
+      const double y = std::stod((*b)[col("bad_obs_percent")]);
+      if (x != y) return x > y;
+      return std::stoi((*a)[col("out_lines")]) > std::stoi((*b)[col("out_lines")]);
+    });
+    order.insert(order.end(), rule.begin(), rule.end());
   }
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r][col("verdict")] != "rejected") order.push_back(&rows[r]);
@@ -565,6 +577,31 @@ void checkChart(const fs::path& svgFile, const std::vector<Row>& rows,
     EXPECT_EQ(bars["out"] == red, shareBroke) << name << " bad " << bad << ", OUT " << out;
   }
 
+  // The axes of every page: the RMS axis shows the limit with room above it
+  // and what nine stations in ten show (up to 4 times the limit), without
+  // being stretched further; the "OUT" axis has whole-number ticks.
+  std::vector<double> rmsShown;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (const auto v = value(rows[r], "rms_m")) rmsShown.push_back(*v);
+  }
+  std::sort(rmsShown.begin(), rmsShown.end());
+  std::vector<double> rmsTops;
+  for (const Element* t : texts) {
+    if (!hasClass(*t, "tick")) continue;
+    if (hasClass(*t, "out")) {
+      EXPECT_TRUE(std::regex_match(t->text, std::regex("[0-9]+"))) << "OUT tick " << t->text;
+    }
+    if (hasClass(*t, "rms")) rmsTops.push_back(std::stod(t->text));
+  }
+  ASSERT_FALSE(rmsTops.empty());
+  const double rmsTop = *std::max_element(rmsTops.begin(), rmsTops.end());
+  if (lim.detection && lim.rmsMax > 0 && !rmsShown.empty()) {
+    const double q90 = rmsShown[(9 * rmsShown.size() + 9) / 10 - 1];
+    const double needed = std::max(1.25 * lim.rmsMax, std::min(q90, 4 * lim.rmsMax));
+    EXPECT_GE(rmsTop, needed - 1e-9);
+    EXPECT_LE(rmsTop, 1.34 * needed) << "the RMS axis is stretched beyond what it shows";
+  }
+
   // The overview of a large network.
   const Element* overview = nullptr;
   for (const Element* g : groups) {
@@ -599,8 +636,24 @@ void checkChart(const fs::path& svgFile, const std::vector<Row>& rows,
     EXPECT_EQ(points + marks, withResults);
     EXPECT_EQ(marks, rejectedWithResults);
     std::set<std::string> labelled;
+    // The worst stations in two groups, each ranked by its own measure.
+    std::vector<std::vector<double>> groupValues;
+    const std::regex labelValues(R"(.*  ([0-9.]+|\*+) m  ([0-9.]+) %)");
     for (const Element* t : childrenNamed(*overview, "text")) {
-      if (hasClass(*t, "label")) labelled.insert(t->text.substr(0, t->text.find("  ")));
+      if (hasClass(*t, "group")) groupValues.emplace_back();
+      if (!hasClass(*t, "label")) continue;
+      labelled.insert(t->text.substr(0, t->text.find("  ")));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(t->text, m, labelValues)) << t->text;
+      ASSERT_FALSE(groupValues.empty());
+      const bool byRms = groupValues.size() == 1;
+      groupValues.back().push_back(byRms ? (m[1].str()[0] == '*' ? 99999.99 : std::stod(m[1]))
+                                         : std::stod(m[2]));
+    }
+    ASSERT_EQ(groupValues.size(), 2u);
+    for (const auto& g : groupValues) {
+      EXPECT_TRUE(std::is_sorted(g.rbegin(), g.rend())) << "a group is not ranked by its measure";
+      EXPECT_EQ(g.size(), 8u);
     }
     EXPECT_LE(labelled.size(), 16u);
     EXPECT_TRUE(labelled.count(maxRmsName)) << maxRmsName;

@@ -20,20 +20,34 @@ TEST(StationChart, RmsAxisShowsTheLimitAndIsNotStretchedByFarStations) {
     std::vector<double> rms;
     double top;
   };
+  // A network of 20 stations within the limit and two far beyond it.
+  std::vector<double> network;
+  for (int k = 0; k < 20; ++k) network.push_back(0.5 + 0.07 * k);
+  network.push_back(50.0);
+  network.push_back(250.0);
   const Case cases[] = {
-      {2.0, {0.85, 3.45, 1.1}, 5.0},           // the largest station on the axis
-      {2.0, {0.5, 1.0}, 2.5},                  // room above the limit
-      {2.0, {0.5, 250.0}, 10.0},               // cut at 4 times the limit
-      {2.0, {}, 2.5},                          // no station with results
-      {0.3, {0.1, 0.2}, 0.5},                  // round numbers below 1
-      {0.0, {1.0, 1.2, 1.4, 99999.99}, 10.0},  // no limit: 4 times the median
-      {0.0, {0.7, 0.9}, 1.0},                  // no limit, the largest station
+      {2.0, {0.85, 3.45, 1.1}, 4.0},          // the largest station on the axis
+      {2.0, {0.5, 1.0}, 2.5},                 // room above the limit
+      {2.0, {0.5, 250.0}, 8.0},               // cut at 4 times the limit
+      {2.0, network, 2.5},                    // a few far stations do not stretch it
+      {2.0, {}, 2.5},                         // no station with results
+      {0.3, {0.1, 0.2}, 0.4},                 // round numbers below 1
+      {0.0, {1.0, 1.2, 1.4, 99999.99}, 6.0},  // no limit: 4 times the median
+      {0.0, {0.7, 0.9}, 1.0},                 // no limit, the largest station
       {0.0, {}, 1.0},
       {0.0, {0.0, 0.0}, 1.0},  // nothing to show still makes an axis
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(scanner::chartRmsAxis(c.limit, c.rms), c.top)
         << "limit " << c.limit << ", " << c.rms.size() << " stations";
+  }
+}
+
+TEST(StationChart, CountAxisEndsOnAnEvenWholeNumber) {
+  const std::pair<double, double> cases[] = {{0.5, 2.0}, {1.0, 2.0}, {2.5, 4.0},
+                                             {3.0, 4.0}, {4.0, 4.0}, {12.0, 12.0}};
+  for (const auto& [top, count] : cases) {
+    EXPECT_DOUBLE_EQ(scanner::chartCountAxis(top), count) << top;
   }
 }
 
