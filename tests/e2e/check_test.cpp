@@ -450,6 +450,31 @@ TEST_F(OptionsCheck, NamesAreLookedForInTheCurrentFolder) {
   EXPECT_EQ(e2e::slurp(root_ / "out.txt").find("ptscan:"), std::string::npos);
 }
 
+// An output in a folder that does not exist ends the run before it scans
+// a file, and standard error names the folder that is missing.
+TEST_F(OptionsCheck, MissingOutputFolderEndsTheRunBeforeTheScan) {
+  Mistake m = mistakes().front();
+  m.from = "FILBAD 1  \"BADSTA.LST\"";
+  m.to = "FILBAD 1  \"out/lists/BADSTA.LST\"";
+  const fs::path dir = campaign(m, "camp");
+  const e2e::Ran r =
+      e2e::runIn(dir, {"sh", "-c", std::string(PTSCAN_EXE) + " PTSCAN.INP >out.txt 2>err.txt"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(e2e::slurp(dir / "err.txt"),
+            "ptscan: run ended with an error; messages in PTSCAN.ERR\n"
+            "ptscan: the folder \"out\" of \"out/lists/BADSTA.LST\" does not exist\n");
+  const std::string err = e2e::slurp(dir / "PTSCAN.ERR");
+  EXPECT_NE(err.find(" *** PG PTSCAN: THE FOLDER OF AN OUTPUT FILE DOES NOT EXIST\n"
+                     "                KEYWORD: FILBAD\n"
+                     "                FILE   : out/lists/BADSTA.LST\n"
+                     "                FOLDER : out/lists\n"),
+            std::string::npos)
+      << err;
+  // Nothing was scanned: no line of a PTSOLV file reached the program output.
+  EXPECT_EQ(e2e::slurp(dir / "PTSCAN.OUT").find("PTSOLV: KINEMATIC MODE"), std::string::npos);
+  EXPECT_EQ(e2e::slurp(dir / "PTSCAN.OUT").find("MAX. RMS"), std::string::npos);
+}
+
 TEST_F(OptionsCheck, CommandLinesOfTheCheck) {
   const e2e::Ran none = e2e::runIn(root_, {PTSCAN_EXE, "--check"});
   EXPECT_EQ(none.exitStatus, 1);

@@ -65,10 +65,14 @@ TEST_F(CommandLine, HelpAndVersionOnlyAsTheOneArgument) {
   }
 }
 
-TEST_F(CommandLine, HelpNamesTheExitStatusesAndTheManual) {
+TEST_F(CommandLine, HelpNamesTheExitStatusesTheCheckTheSummaryAndTheManual) {
   const e2e::Ran r = e2e::runIn(dir_, {PTSCAN_EXE, "--help"});
   EXPECT_NE(r.out.find("Exit status: 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("man ptscan"), std::string::npos) << r.out;
+  // And the two things a new user most needs to find: the check of an
+  // options file and the summary a scheduler reads.
+  EXPECT_NE(r.out.find("ptscan --check OPTIONS-FILE"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(RUNSUM)"), std::string::npos) << r.out;
   // Nothing of a run: no file appears in the folder.
   EXPECT_TRUE(fs::is_empty(dir_));
 }

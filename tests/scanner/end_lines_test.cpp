@@ -1,4 +1,5 @@
-// The lines that a run which ends with an error adds on standard error.
+// The lines that a run adds on standard error: one that ends with an error,
+// and one that ends well but wrote messages.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,6 +62,39 @@ TEST(EndOfRunLines, SayWhereTheMessagesAreAndWhatWasMeant) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scanner::endOfRunLines(c.exitStatus, c.args, c.channel, c.openFailed, "/work/here"),
+              c.expected)
+        << c.what;
+  }
+}
+
+// A run that ends well says how many messages it wrote, in one line, and
+// nothing when it wrote none; a run that ends on an output in a missing
+// folder names that folder.
+TEST(EndOfRunLines, CountTheMessagesOfAGoodEndAndNameAMissingFolder) {
+  struct Case {
+    const char* what;
+    int exitStatus;
+    std::optional<std::string> channel;
+    int messages;
+    std::string openFailed;
+    std::string missingFolder;
+    std::string expected;
+  };
+  const std::string failed = "ptscan: run ended with an error; messages in PTSCAN.ERR\n";
+  const Case cases[] = {
+      {"none", 0, "PTSCAN.ERR", 0, "", "", ""},
+      {"three in a file", 0, "PTSCAN.ERR", 3, "", "",
+       "ptscan: finished; 3 messages in PTSCAN.ERR\n"},
+      {"one on the console", 0, "", 1, "", "",
+       "ptscan: finished; 1 message on the console above\n"},
+      {"the console failed", 0, std::nullopt, 2, "", "", ""},
+      {"an error end does not count them", 1, "PTSCAN.ERR", 4, "", "", failed},
+      {"a missing folder", 1, "PTSCAN.ERR", 0, "out/lists/BAD.LST", "out",
+       failed + "ptscan: the folder \"out\" of \"out/lists/BAD.LST\" does not exist\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scanner::endOfRunLines(c.exitStatus, {"PTSCAN.INP"}, c.channel, c.openFailed,
+                                     "/work/here", c.messages, c.missingFolder),
               c.expected)
         << c.what;
   }
