@@ -1152,6 +1152,31 @@ TEST_F(Reports, OverflowedValuesAndStationsOfOneName) {
   checkSummary(work_, r, rows, err(), exampleFates("written"));
 }
 
+// A kinematic file whose statistics give a minimum of 0.00 and a mean in
+// asterisks: the station counts as static, as the program output takes it,
+// and its empty RMS cell is still named as overflowed.
+TEST_F(Reports, OverflowedMeanOfAStationTakenForStatic) {
+  exampleCampaign("");
+  std::string kine = e2e::slurp(work_ / "KINE0010.OUT");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"MIN:     0.41", "MIN:     0.00"},
+        {"MEAN:     0.97", "MEAN:*********"}}) {
+    const std::size_t at = kine.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    kine.replace(at, from.size(), to);
+  }
+  write("KINE0010.OUT", kine);
+  const e2e::Ran r = run();
+  ASSERT_EQ(r.exitStatus, 0) << r.out << err();
+  std::vector<Row> rows;
+  ASSERT_NO_THROW(rows = csv());
+  ASSERT_EQ(rows[6][col("station")], "KIN1");
+  EXPECT_EQ(rows[6][col("kind")], "static");
+  EXPECT_EQ(rows[6][col("rms_m")], "");
+  EXPECT_EQ(rows[6][col("overflowed")], "rms_m");
+  EXPECT_NE(e2e::slurp(work_ / "PTSCAN.OUT").find("MAX. RMS:99999.99"), std::string::npos);
+}
+
 TEST_F(Reports, TwoHundredTenStations) {
   networkCampaign(210);
   const e2e::Ran r = run();
