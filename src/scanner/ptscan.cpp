@@ -256,6 +256,7 @@ void getFileList() {
 
 void PTSCAN() {
   markRunStart();
+  watchRunMessages();
   runprot::installStopHandlers();
   runprot::CPUSTART(true);
   inpkey::inpKey = inpkey::t_inpkey{};

@@ -358,8 +358,11 @@ void markRunStart() {
   textrec::setRecordTap(-1, nullptr);
 }
 
+void watchRunMessages() {
+  textrec::setRecordTapAt(&runprot::errLfn, watchErrorChannel);
+}
+
 void readRunSummaryOption() {
-  textrec::setRecordTap(runprot::errLfn, watchErrorChannel);
   runprot::setEndStep(endOfRun);
   int irc = 0;
   runSum.assign(255, ' ');

@@ -19,17 +19,22 @@ extern std::string runSum;
 // The moment the run began; taken first thing by the driver.
 void markRunStart();
 
+// From here on every record written to the error channel, wherever it
+// goes (the console before the channels are open, then their file), is
+// seen, whether the summary is asked for or not: the summary lists the
+// messages and the end of the run tells on the console how many there were.
+// Right after markRunStart().
+void watchRunMessages();
+
 // Reads "RUNSUM" (optional, no message when missing), checks that it names
 // no file the run reads and no other output, and from then on has the end
 // of the run write the summary. Right after the output channels are open:
 // the earliest point at which a failure can be reported, so that a run that
-// ends later writes its summary. From here on every message of the error
-// channel is seen, whether the summary is asked for or not: the end of the
-// run tells on the console how many there were.
+// ends later writes its summary.
 void readRunSummaryOption();
 
-// The messages the error channel got since readRunSummaryOption(): each
-// head line that begins with "***" or "###" (after its leading blanks),
+// The messages the error channel got since watchRunMessages(): each head
+// line that begins with "***" or "###" (after its leading blanks),
 // whichever routine wrote it.
 int runMessageCount();
 

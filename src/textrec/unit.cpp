@@ -1066,6 +1066,7 @@ RecStatus readRecord(int lfn, std::string& line, std::size_t len) {
 
 namespace detail {
 int tapLfn = -1;
+const int* tapLfnAt = nullptr;
 int tapPaused = 0;
 namespace {
 RecordTap theTap = nullptr;
@@ -1078,6 +1079,13 @@ void callTap(std::string_view rec) {
 void setRecordTap(int lfn, RecordTap tap) {
   detail::theTap = tap;
   detail::tapLfn = tap ? lfn : -1;
+  detail::tapLfnAt = nullptr;
+}
+
+void setRecordTapAt(const int* lfn, RecordTap tap) {
+  detail::theTap = lfn ? tap : nullptr;
+  detail::tapLfn = -1;
+  detail::tapLfnAt = tap ? lfn : nullptr;
 }
 
 namespace {

@@ -289,13 +289,18 @@ extern volatile std::sig_atomic_t stopSignal;
 // of this run).
 using RecordTap = void (*)(std::string_view rec);
 void setRecordTap(int lfn, RecordTap tap);
+// The same for the LFN that *lfn holds when each record is written: the
+// error channel of a run moves to its file while the run opens it.
+void setRecordTapAt(const int* lfn, RecordTap tap);
 namespace detail {
 extern int tapLfn;
+extern const int* tapLfnAt;
 extern int tapPaused;
 void callTap(std::string_view rec);
 }  // namespace detail
 inline void tapRecord(int lfn, std::string_view rec) {
-  if (lfn == detail::tapLfn && detail::tapPaused == 0) detail::callTap(rec);
+  const int tapped = detail::tapLfnAt != nullptr ? *detail::tapLfnAt : detail::tapLfn;
+  if (lfn == tapped && detail::tapPaused == 0) detail::callTap(rec);
 }
 struct TapPause {
   TapPause() { ++detail::tapPaused; }

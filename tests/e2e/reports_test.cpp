@@ -899,7 +899,7 @@ void checkSummary(const fs::path& work, const e2e::Ran& r, const std::vector<Row
   if (r.exitStatus == 0) {
     EXPECT_EQ(stationsInFiles, st.at("found"));
   }
-  const std::string out = e2e::slurp(work / "PTSCAN.OUT");
+  const std::string out = e2e::slurp(work / s.at("program_output").get<std::string>());
   EXPECT_EQ(s.at("satellites_removed").get<std::vector<int>>(), satellitesRemoved(out));
 }
 
@@ -1387,6 +1387,20 @@ TEST_F(Reports, SummaryTellsWhatTheRunDid) {
                    " *** SR READKEYS: Keyword \"RMS_OPT\" not found.");
          EXPECT_EQ(s.at("limits").at("bad_station_detection"), false);
          EXPECT_TRUE(s.at("limits").at("rms_max_m").is_null());
+       }},
+      {"a warning written while the error file is opened",
+       [&] {
+         replace("SYSOUT 1  \"PTSCAN.OUT\"", "SYSOUT 1  \"PTSCAN.O01\"");
+         replace("SYSODEF 1  \"1\"", "SYSODEF 1  \"0\"");
+       },
+       0,
+       [&](const json& s, const fs::path&) {
+         EXPECT_EQ(s.at("program_output"), "PTSCAN.O01");
+         EXPECT_EQ(s.at("outcome"), "finished with messages");
+         ASSERT_EQ(s.at("warnings").size(), 1u);
+         EXPECT_EQ(s.at("warnings")[0].at("message"),
+                   " ### SR OPNSYS: Special program output requested, but default file name "
+                   "found.");
        }},
       {"the limits in force and the files read",
        [&] {
