@@ -803,6 +803,7 @@ std::optional<int> answerCheckRequest() {
     name += a;
   }
   if (name.empty()) {
+    (void)writeAll(1, "problem: no options file named\nresult: 1 problem found; nothing checked\n");
     (void)writeAll(2, "usage: ptscan --check OPTIONS_FILE (see ptscan --help)\n");
     return 1;
   }
@@ -811,7 +812,8 @@ std::optional<int> answerCheckRequest() {
   const int fd = ::open(name.c_str(), O_RDONLY);
   if (fd < 0) {
     const std::string text = "problem: options file " + inQuotes(name) + ": " +
-                             std::strerror(errno) + " (looked for in " + currentFolder() + ")\n";
+                             std::strerror(errno) + " (looked for in " + currentFolder() +
+                             ")\nresult: 1 problem found; a run would not start\n";
     (void)writeAll(1, text);
     return 1;
   }

@@ -33,6 +33,17 @@ struct Mistake {
                                         // run ends well; null: the default run ends already
 };
 
+// A list of 1001 files (one more than a run takes), the old list of the
+// example left under a keyword of its own.
+const std::string& tooManyFiles() {
+  static const std::string list = [] {
+    std::string l = "FILLST 1001\n";
+    for (int k = 0; k < 1001; ++k) l += "  \"ABCD0010.OUT\"\n";
+    return l + "OLDLIST 6\n";
+  }();
+  return list;
+}
+
 // The lines of the example's options file (the line numbers of the check).
 const std::vector<Mistake>& mistakes() {
   static const std::vector<Mistake> table = {
@@ -206,6 +217,59 @@ const std::vector<Mistake>& mistakes() {
        0,
        0,
        ""},
+      {"clock output names the clock input",
+       "CLKOUT 1  \"BRDC343A.CLK\"",
+       "CLKOUT 1  \"BRDC3430.CLK\"",
+       nullptr,
+       {"problem: line 60: CLKOUT: names the file of CLKINP; a run leaves it alone and writes: "
+        "### PG PTSCAN: THE NAMES FOR THE INPUT AND RESULT SATELLITE CLOCK FILE"},
+       1,
+       0,
+       "THE NAMES FOR THE INPUT AND RESULT SATELLITE CLOCK FILE"},
+      {"clock output blank",
+       "CLKOUT 1  \"BRDC343A.CLK\"",
+       "CLKOUT 1  \"\"",
+       nullptr,
+       {"problem: line 60: CLKOUT: not given while CLKINP is; a run adapts no clock file and "
+        "writes: ### PG PTSCAN: NO BROADCAST CLOCK OUTPUT FILE SPECIFIED"},
+       1,
+       0,
+       "NO BROADCAST CLOCK OUTPUT FILE SPECIFIED"},
+      {"title blank",
+       "TITLE 1  \"Example campaign, screening of day 343 of 2013\"",
+       "TITLE 1  \"\"",
+       nullptr,
+       {"problem: line 6: TITLE: blank; a run goes on and writes: ### SR PRITIT: Please enter a "
+        "title to characterize the program run."},
+       1,
+       0,
+       "Please enter a title to characterize the program run."},
+      {"limit that is no number",
+       "RMSMAX 1  \"2.0\"",
+       "RMSMAX 1  \"abc\"",
+       nullptr,
+       {"problem: line 40: RMSMAX: \"abc\" is no number; a run ends with an error and writes: *** "
+        "PG PTSCAN: wrong entry for keyword \"RMSMAX\" in the input file"},
+       1,
+       1,
+       nullptr},
+      {"radio button missing",
+       "RADIO_1 1  \"1\"",
+       "",
+       nullptr,
+       {"problem: RADIO_1: missing; a run scans no file and writes: *** SR READKEYS: Keyword "
+        "\"RADIO_1\" not found."},
+       1,
+       0,
+       "Keyword \"RADIO_1\" not found."},
+      {"more files than a run takes",
+       "FILLST 6\n",
+       tooManyFiles().c_str(),
+       nullptr,
+       {},
+       1,
+       1,
+       nullptr},
       {"keyword missing",
        "EXTCZH 1  \"CZH\"",
        "",
@@ -478,14 +542,17 @@ TEST_F(OptionsCheck, MissingOutputFolderEndsTheRunBeforeTheScan) {
 TEST_F(OptionsCheck, CommandLinesOfTheCheck) {
   const e2e::Ran none = e2e::runIn(root_, {PTSCAN_EXE, "--check"});
   EXPECT_EQ(none.exitStatus, 1);
-  EXPECT_EQ(none.out, "usage: ptscan --check OPTIONS_FILE (see ptscan --help)\n");
+  EXPECT_EQ(none.out,
+            "problem: no options file named\nresult: 1 problem found; nothing checked\n"
+            "usage: ptscan --check OPTIONS_FILE (see ptscan --help)\n");
 
   const e2e::Ran missing = e2e::runIn(root_, {PTSCAN_EXE, "--check", "NO.INP"});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_EQ(missing.out,
             "problem: options file \"NO.INP\": No such file or directory (looked for "
             "in " +
-                fs::canonical(root_).string() + ")\n");
+                fs::canonical(root_).string() +
+                ")\nresult: 1 problem found; a run would not start\n");
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
