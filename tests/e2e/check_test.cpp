@@ -58,6 +58,15 @@ const std::vector<Mistake>& mistakes() {
        0,
        0,
        ""},
+      {"RMS limit of 0",
+       "RMSMAX 1  \"2.0\"",
+       "RMSMAX 1  \"0\"",
+       nullptr,
+       {"limit: RMSMAX blank or not above 0: no RMS limit",
+        "result: no problem found; a run would start without a message"},
+       0,
+       0,
+       nullptr},
       {"check box misspelt",
        "RMS_OPT 1",
        "RMS_OTP 1",
@@ -279,6 +288,17 @@ const std::vector<Mistake>& mistakes() {
        1,
        0,
        "Keyword \"EXTCZH\" not found."},
+      {"keyword cut short (too far from any for a guess)",
+       "RMSMAX 1",
+       "RMSM 1",
+       nullptr,
+       {"problem: line 40: RMSM: unknown keyword, ptscan does not read it; a run goes on without "
+        "it; a STRICT run ends and writes: *** PG PTSCAN: UNKNOWN KEYWORD IN THE INPUT FILE: RMSM",
+        "problem: RMSMAX: missing; a run with RMS_OPT 1 ends with an error and writes: *** SR "
+        "READKEYS: Keyword \"RMSMAX\" not found."},
+       1,
+       1,
+       nullptr},
       {"unknown keyword",
        "TITLE 1",
        "XYZZY 1  \"1\"\nTITLE 1",
@@ -482,6 +502,83 @@ TEST_F(OptionsCheck, StrictRunEndsWhereTheDefaultRunGoesOn) {
     }
     fs::remove_all(check);
     fs::remove_all(plain);
+  }
+}
+
+// A list of as many files as a run takes is no problem; one more is.
+TEST_F(OptionsCheck, AFileListAtItsLimitIsNoProblem) {
+  const std::string example =
+      "FILLST 6\n"
+      "  \"ABCD0010.OUT\"\n"
+      "  \"EFGH0010.OUT\"\n"
+      "  \"IJKL0010.OUT\"\n"
+      "  \"MNOP0010.OUT\"\n"
+      "  \"QRST0010.OUT\"\n"
+      "  \"KINE0010.OUT\"\n";
+  const char* const names[] = {"ABCD0010.OUT", "EFGH0010.OUT", "IJKL0010.OUT",
+                               "MNOP0010.OUT", "QRST0010.OUT", "KINE0010.OUT"};
+  for (const int n : {1000, 1001}) {
+    SCOPED_TRACE(n);
+    std::string list = "FILLST " + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) list += "  \"" + std::string(names[i % 6]) + "\"\n";
+    const Mistake m{"file list", "", "", nullptr, {}, 0, 0, nullptr};
+    const fs::path dir = campaign(m, "list");
+    std::string inp = e2e::slurp(dir / "PTSCAN.INP");
+    const std::size_t at = inp.find(example);
+    ASSERT_NE(at, std::string::npos) << "the example lists other files";
+    inp.replace(at, example.size(), list);
+    std::ofstream(dir / "PTSCAN.INP", std::ios::binary | std::ios::trunc) << inp;
+    const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "--check", "PTSCAN.INP"});
+    if (n == 1000) {
+      EXPECT_EQ(r.exitStatus, 0) << r.out;
+      EXPECT_TRUE(hasLine(r.out, "result: no problem found; a run would start without a message"))
+          << r.out;
+    } else {
+      EXPECT_EQ(r.exitStatus, 1) << r.out;
+      // The run's message as free format writes it, the count in a field.
+      EXPECT_TRUE(std::regex_search(
+          r.out, std::regex("\nproblem: line 27: FILLST: 1001 files, more than 1000; a run ends "
+                            "with an error and writes: \\*\\*\\* gtfile: too many files: "
+                            "FILLST +1001\n")))
+          << r.out;
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// STRICT takes 0 or 1 like every check box: any other value is reported as
+// wrong, by the check and by a run, and leaves the run not strict (it goes
+// on past the unknown keyword that a strict run refuses).
+TEST_F(OptionsCheck, StrictOtherThanZeroOrOneIsReportedAndNoStrictRun) {
+  const struct {
+    const char* value;
+    const char* what;
+    const char* runMessage;
+  } cases[] = {
+      {"2", "is neither 0 nor 1", "The value for keyword \"STRICT\" exceeds the range."},
+      {"x", "is no integer, neither 0 nor 1",
+       "An integer string is expected for keyword \"STRICT\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string strict = std::string("STRICT 1  \"") + c.value + "\"\nXYZZY 1  \"1\"\n";
+    const Mistake m{"strict box", "", "", nullptr, {}, 0, 0, nullptr};
+    const fs::path dir = campaign(m, "strict", strict);
+    const e2e::Ran check = e2e::runIn(dir, {PTSCAN_EXE, "--check", "PTSCAN.INP"});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.out.find(std::string(": STRICT: \"") + c.value + "\" " + c.what +
+                             "; a run takes 0 (strict run off) and writes: *** SR CKOPTI: " +
+                             c.runMessage + "\n"),
+              std::string::npos)
+        << check.out;
+
+    const e2e::Ran r = e2e::runIn(dir, {PTSCAN_EXE, "PTSCAN.INP"});
+    const std::string err = e2e::slurp(dir / "PTSCAN.ERR");
+    EXPECT_EQ(r.exitStatus, 0) << r.out << err;
+    EXPECT_NE(err.find(c.runMessage), std::string::npos) << err;
+    EXPECT_EQ(err.find("STRICTCK"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(dir / "OKSTA.LST")) << "the run did not go on";
+    fs::remove_all(dir);
   }
 }
 
