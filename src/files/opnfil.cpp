@@ -1,5 +1,6 @@
 #include "files/opnfil.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/pritit.h"
+#include "runprot/stopsig.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/unit.h"
@@ -117,14 +119,18 @@ void OPNFIL(int lfn, std::string_view filNam, std::string_view status, std::stri
 
   // Temporary failures (a file still held by another process, a busy network
   // share) pass when tried again.
+  // An open that waits (a FIFO without a writer) comes back when the run is
+  // asked to stop, and is not tried again: the run ends in order.
   int attempt = 0;
-  do {
+  ios = EINTR;
+  while (ios != 0 && attempt < kMaxAttempts && textrec::stopSignal == 0) {
     ++attempt;
     ios = textrec::openUnit(lfn, workName, req);
-  } while (ios != 0 && attempt < kMaxAttempts);
+  }
 
   if (ios != 0) {
     rec.inOpen = false;
+    if (ios == EINTR && textrec::stopSignal != 0 && rec.status != 3) runprot::STOPCHK();
     return;
   }
   if (attempt > 1 && !textrec::eqPadded(runprot::progName, "PANVAL")) {

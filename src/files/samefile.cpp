@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "files/filnam.h"
-#include "files/outputset.h"
+#include "files/outputregister.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
@@ -19,7 +20,14 @@
 namespace files {
 
 std::vector<ReadKeyword> readKeywords;
-std::vector<OutputFile> outputFiles;
+
+namespace {
+ClashHook clashHook = nullptr;
+}  // namespace
+
+void setClashHook(ClashHook hook) {
+  clashHook = hook;
+}
 
 namespace {
 
@@ -198,6 +206,7 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
         !sameIdentity(output, inputIdentities.get(i), cwd)) {
       continue;
     }
+    if (clashHook) clashHook(textrec::trimmed(keyWord), {});
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
                     std::string(msgHead) + "OUTPUT FILE WOULD OVERWRITE AN INPUT FILE",
                     "KEYWORD: ", textrec::trimmed(keyWord),
@@ -213,6 +222,7 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
         !sameIdentity(output, otherId, cwd)) {
       continue;
     }
+    if (clashHook) clashHook(textrec::trimmed(keyWord), textrec::trimmed(other.keyWord));
     textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,A,A,/,16X,A,A,/)",
                     std::string(msgHead) + "TWO OUTPUT FILES WOULD BE THE SAME FILE",
                     "KEYWORDS: ", textrec::trimmed(other.keyWord), " AND ",
@@ -220,18 +230,8 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
                     "FILE    : ", textrec::trimmed(textrec::stripped(filNam)));
     runprot::EXITRC(2);
   }
-  // A second run that would write the same file stops here, before it
-  // has touched it.
-  if (!lockOutput(output.opened())) {
-    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
-                    std::string(msgHead) + "OUTPUT FILE IS BEING WRITTEN BY ANOTHER RUN",
-                    "KEYWORD: ", textrec::trimmed(keyWord),
-                    "FILE   : ", textrec::trimmed(textrec::stripped(filNam)));
-    runprot::EXITRC(2);
-  }
-  std::erase_if(outputFiles,
-                [&](const OutputFile& o) { return textrec::eqPadded(o.keyWord, keyWord); });
-  outputFiles.push_back({std::string(textrec::trimmed(keyWord)), std::string(filNam)});
+  // The output is the run's from here on: locked, or the run ends.
+  holdOutput(msgHead, keyWord, filNam);
 }
 
 }  // namespace files

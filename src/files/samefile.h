@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/outputregister.h"
+
 namespace files {
 
 // True when both names name one file: equal as written, the same file on
@@ -32,18 +34,18 @@ extern std::vector<ReadKeyword> readKeywords;
 // opened (cut to the width of its keyword), without trailing blanks.
 std::vector<std::string> readFileNames();
 
-// The files that the run writes, as far as their names have passed
-// CKOUTFIL: no two of them may be one file.
-struct OutputFile {
-  std::string keyWord;
-  std::string name;
-};
-extern std::vector<OutputFile> outputFiles;
+// Called when CKOUTFIL finds that the output of keyWord would be the file
+// of the output otherKeyWord (blank when it would be an input), just before
+// it ends the run: an output whose own file is in the clash has nowhere to
+// go (the run summary says so and is not written).
+using ClashHook = void (*)(std::string_view keyWord, std::string_view otherKeyWord);
+void setClashHook(ClashHook hook);
 
 // Ends the run with return code 2, before the file is opened for writing,
 // when the output file filNam of the keyword keyWord names a file of
 // readFileNames() or the file of another output of outputFiles; otherwise
-// registers it there. msgHead is the caller's message head,
+// holds it in the output register (holdOutput), which ends the run when its
+// lock cannot be taken. msgHead is the caller's message head,
 // " *** SR OPNSYS: " or " *** PG PTSCAN: ".
 void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/filnam.h"
-#include "files/outputset.h"
+#include "files/outputregister.h"
 #include "files/samefile.h"
 #include "history/store.h"
 #include "inpkey/inpkey.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/opnfil.h"
-#include "files/outputset.h"
+#include "files/outputregister.h"
 #include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "runprot/lfns.h"

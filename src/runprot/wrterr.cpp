@@ -9,6 +9,7 @@
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "textrec/layout.h"
+#include "textrec/syscalls.h"
 #include "textrec/unit.h"
 
 namespace runprot {
@@ -20,23 +21,15 @@ constexpr int consoleLfn = 6;
 constexpr std::string_view reportLayout =
     "(/,A,/,16X,\"FILE NAME : \",A,/,16X,\"FILE UNIT : \",I6,/,16X,\"ERROR     : \",A,/)";
 
+}  // namespace
+
 // Standard error is no unit of the table: the last resort when the console
 // itself cannot be written.
 void toStandardError(const std::vector<std::string>& records) {
   for (const std::string& r : records) {
-    std::string line = r + '\n';
-    const char* p = line.data();
-    std::size_t n = line.size();
-    while (n > 0) {
-      const ssize_t k = ::write(2, p, n);
-      if (k <= 0) return;
-      p += k;
-      n -= static_cast<std::size_t>(k);
-    }
+    if (textrec::writeAll(2, r + '\n') != 0) return;
   }
 }
-
-}  // namespace
 
 void WRTERR(std::string_view title, int lfn, std::string_view filNam, int err) {
   const std::string name =

@@ -2,7 +2,9 @@
 // file that the run writes, the console included.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace runprot {
 
@@ -12,6 +14,10 @@ namespace runprot {
 // when the failing unit is the error channel (or the channel has failed
 // too); to standard error when the console is what failed.
 void WRTERR(std::string_view title, int lfn, std::string_view filNam, int err);
+
+// Writes the records straight to standard error, which is no unit of the
+// table: for what must be said where no channel of the run can say it.
+void toStandardError(const std::vector<std::string>& records);
 
 // Flushes every output and reports each failure not reported before, with
 // the title msgHead followed by "WRITE FAILED". True when some output of the

@@ -4,62 +4,70 @@
 #include <cctype>
 #include <vector>
 
+#include "scanner/reportfile.h"
+#include "scanner/runsummary.h"
+#include "scanner/state.h"
 #include "textrec/fixtext.h"
 
 namespace scanner {
 
 namespace {
 
-// Every keyword that a run may read. A keyword that the code starts to read
-// is one more line here (the manual page test fails until it is).
-constexpr KnownKeyword table[] = {
+// Every keyword that a run may read, in the order the run reads them. A
+// keyword that the code starts to read is one more line here (the manual
+// page test fails until it is).
+using K = KeyKind;
+using W = KeyWhen;
+constexpr std::string_view box = "0 or 1";
+const KnownKeyword table[] = {
     {"TITLE", "title of the run"},
     {"CAMPAIGN", "campaign of the title block"},
     {"SES_INFO", "session of the title block"},
     {"YR4_INFO", "year of the title block"},
-    {"ENVIRONMENT", "variables of file names"},
-    {"DELETE_FILES", "files deleted at the end"},
-    {"SYSINP", "standard input file"},
-    {"SYSOUT", "program output file"},
-    {"SYSERR", "error file"},
-    {"ERRMRG", "check box: errors into the program output"},
-    {"SYSODEF", "check box: default name of the program output"},
+    {"ENVIRONMENT", "variables of file names", K::list},
+    {"DELETE_FILES", "files deleted at the end", K::list},
+    {"SYSINP", "standard input file", K::input},
+    {"SYSOUT", "program output file", K::output},
+    {"SYSERR", "error file", K::output},
+    {"ERRMRG", "check box: errors into the program output", K::checkBox, W::always, box},
+    {"SYSODEF", "check box: default name of the program output", K::checkBox, W::always, box},
     {"DESCR_", "description of a keyword"},
     {"MSG_", "description of a keyword"},
-    {"RMS_OPT", "check box: bad station detection"},
-    {"RMSMAX", "RMS limit in metres"},
-    {"LINOUT", "limit on \"OUT\" lines"},
-    {"FILBAD", "list of the files of rejected stations"},
-    {"FIL_OK", "list of the files of accepted stations"},
-    {"DELPHS", "check box: phase files in FILBAD too"},
-    {"EXTCZH", "extension of code header files"},
-    {"EXTCZO", "extension of code observation files"},
-    {"EXTPZH", "extension of phase header files"},
-    {"EXTPZO", "extension of phase observation files"},
-    {"DIRCZH", "directory of code header files"},
-    {"DIRCZO", "directory of code observation files"},
-    {"DIRPZH", "directory of phase header files"},
-    {"DIRPZO", "directory of phase observation files"},
-    {"RADIO_1", "radio buttons: FILLST (1) or OUTPUT (0)"},
-    {"FILLST", "PTSOLV output files"},
-    {"OUTPUT", "PTSOLV output files"},
+    {"RMS_OPT", "check box: bad station detection", K::checkBox, W::always, box},
+    {"RMSMAX", "RMS limit in metres", K::value, W::withRmsOpt},
+    {"LINOUT", "limit on \"OUT\" lines", K::value, W::withRmsOpt},
+    {"FILBAD", "list of the files of rejected stations", K::output, W::withRmsOpt, {}, &filBad, 2},
+    {"FIL_OK", "list of the files of accepted stations", K::output, W::withRmsOpt, {}, &filOk, 3},
+    {"DELPHS", "check box: phase files in FILBAD too", K::checkBox, W::withRmsOpt, box},
+    {"EXTCZH", "extension of code header files", K::value, W::withRmsOpt},
+    {"EXTCZO", "extension of code observation files", K::value, W::withRmsOpt},
+    {"EXTPZH", "extension of phase header files", K::value, W::withRmsOpt},
+    {"EXTPZO", "extension of phase observation files", K::value, W::withRmsOpt},
+    {"DIRCZH", "directory of code header files", K::value, W::withRmsOpt},
+    {"DIRCZO", "directory of code observation files", K::value, W::withRmsOpt},
+    {"DIRPZH", "directory of phase header files", K::value, W::withRmsOpt},
+    {"DIRPZO", "directory of phase observation files", K::value, W::withRmsOpt},
+    {"RADIO_1", "radio buttons: FILLST (1) or OUTPUT (0)", K::radio, W::always, "1 or 0"},
+    {"FILLST", "PTSOLV output files", K::input, W::withRadio},
+    {"OUTPUT", "PTSOLV output files", K::input, W::withRadio},
     {"FILLST_TXT_COL_1", "column title of the printed list"},
     {"OUTPUT_TXT_COL_1", "column title of the printed list"},
     // The lists of this program have one column: the keywords of further
     // columns are the package's, not read here.
-    {"FILLST_EXT_COL_", "extension of a further list column", false},
-    {"FILLST_PTH_COL_", "directory of a further list column", false},
-    {"OUTPUT_EXT_COL_", "extension of a further list column", false},
-    {"OUTPUT_PTH_COL_", "directory of a further list column", false},
-    {"CLKINP", "broadcast clock file read"},
-    {"CLKOUT", "adapted broadcast clock file"},
-    {"STAREP", "station report (CSV)"},
-    {"STAPLT", "station chart (SVG)"},
-    {"RUNSUM", "run summary (JSON)"},
-    {"STAHIS", "station history (SQLite database)"},
+    {"FILLST_EXT_COL_", "extension of a further list column", K::value, W::never},
+    {"FILLST_PTH_COL_", "directory of a further list column", K::value, W::never},
+    {"OUTPUT_EXT_COL_", "extension of a further list column", K::value, W::never},
+    {"OUTPUT_PTH_COL_", "directory of a further list column", K::value, W::never},
+    {"CLKINP", "broadcast clock file read", K::input},
+    {"CLKOUT", "adapted broadcast clock file", K::output, W::withClkInp, {}, &clkOut, 1},
+    {"STAREP", "station report (CSV)", K::output, W::always, {}, &staRep, 4},
+    {"STAPLT", "station chart (SVG)", K::output, W::always, {}, &staPlt, 5},
+    {"RUNSUM", "run summary (JSON)", K::output, W::always, {}, &runSum, 6},
+    // Read and written in place by the station history, not replaced whole.
+    {"STAHIS", "station history (SQLite database)", K::output},
     {"STAHISN", "sessions of the station history's window"},
-    {"STRICT", "check box: every message ends the run"},
-    {"CONST", "constants file of the package", false},
+    {"STRICT", "check box: every message ends the run", K::checkBox, W::always, box},
+    {"CONST", "constants file of the package", K::input, W::never},
 };
 
 bool isFamily(std::string_view name) {
@@ -96,6 +104,28 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 std::span<const KnownKeyword> keywordTable() {
   return table;
+}
+
+std::vector<const KnownKeyword*> dataOutputKeywords() {
+  std::vector<const KnownKeyword*> out;
+  for (const KnownKeyword& k : table) {
+    if (k.fileName) out.push_back(&k);
+  }
+  return out;
+}
+
+bool keywordInForce(const KnownKeyword& k) {
+  switch (k.when) {
+    case KeyWhen::withRmsOpt:
+      return rmsOpt;
+    case KeyWhen::withClkInp:
+      // An output clock file equal to the input one has been refused.
+      return noClk == 0;
+    case KeyWhen::never:
+      return false;
+    default:
+      return true;
+  }
 }
 
 const KnownKeyword* knownKeyword(std::string_view name) {

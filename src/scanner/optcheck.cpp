@@ -25,6 +25,7 @@
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
+#include "textrec/syscalls.h"
 #include "textrec/unit.h"
 
 namespace scanner {
@@ -358,7 +359,7 @@ void Checker::keywords() {
                                : ", did you mean " + nearest + "?") +
               "; a run goes on without it; a STRICT run ends and writes: " +
               said(unknownKeywordMessage(name)));
-    } else if (!known->read) {
+    } else if (!known->read()) {
       note(here + ": " + std::string(known->what) + ", not read by ptscan");
     }
   }
@@ -766,13 +767,7 @@ void Checker::limitsAndRules() {
 }
 
 bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t k = ::write(fd, text.data(), text.size());
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(k));
-  }
-  return true;
+  return textrec::writeAll(fd, text) == 0;
 }
 
 // A reading of the options file that ends the process all the same (a

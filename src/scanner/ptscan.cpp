@@ -221,27 +221,14 @@ void CKOUTDIR(std::string_view keyWord, std::string_view name) {
 
 namespace {
 
-// The files that the driver writes. Each must be a file of its own: not an
-// input, not the program output or error file, not another of these. A new
-// output of the driver is one more line of this table.
+// The data outputs that the run writes. Each must be a file of its own: not
+// an input, not the program output or error file, not another of these. The
+// run summary has been checked as soon as the channels were open.
 void checkOutputFiles() {
-  const struct {
-    std::string_view keyWord;
-    const std::string& name;
-    bool written;
-  } outputs[] = {
-      {"FILBAD", filBad, true},
-      {"FIL_OK", filOk, true},
-      // An output clock file equal to the input one has been refused above.
-      {"CLKOUT", clkOut, noClk == 0},
-      // The opt-in station report and chart.
-      {"STAREP", staRep, true},
-      {"STAPLT", staPlt, true},
-  };
-  for (const auto& out : outputs) {
-    if (!out.written) continue;
-    files::CKOUTFIL(" *** PG PTSCAN: ", out.keyWord, out.name);
-    CKOUTDIR(out.keyWord, out.name);
+  for (const KnownKeyword* k : dataOutputKeywords()) {
+    if (k->name == "RUNSUM" || !keywordInForce(*k)) continue;
+    files::CKOUTFIL(" *** PG PTSCAN: ", k->name, *k->fileName);
+    CKOUTDIR(k->name, *k->fileName);
   }
 }
 

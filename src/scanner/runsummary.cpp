@@ -13,13 +13,14 @@
 
 #include "files/filnam.h"
 #include "files/opnfil.h"
-#include "files/outputset.h"
+#include "files/outputregister.h"
 #include "files/samefile.h"
 #include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "runprot/wrterr.h"
+#include "scanner/keywords.h"
 #include "scanner/ptscan.h"
 #include "scanner/reportfile.h"
 #include "scanner/screening.h"
@@ -182,15 +183,15 @@ struct NamedOutput {
   std::string name;
 };
 std::vector<NamedOutput> namedOutputs() {
+  std::vector<const KnownKeyword*> rows = dataOutputKeywords();
+  std::stable_sort(rows.begin(), rows.end(), [](const KnownKeyword* a, const KnownKeyword* b) {
+    return a->writeRank < b->writeRank;
+  });
   std::vector<NamedOutput> out;
-  auto add = [&](std::string_view keyWord, const std::string& name) {
-    if (!textrec::isBlank(name)) out.push_back({keyWord, resolvedName(name)});
-  };
-  add("CLKOUT", clkOut);
-  add("FILBAD", filBad);
-  add("FIL_OK", filOk);
-  add("STAREP", staRep);
-  add("STAPLT", staPlt);
+  for (const KnownKeyword* k : rows) {
+    if (k->fileName == &runSum || textrec::isBlank(*k->fileName)) continue;
+    out.push_back({k->name, resolvedName(*k->fileName)});
+  }
   return out;
 }
 
@@ -275,6 +276,29 @@ int writeSummaryFile(int irc) {
   return files::commitOutputs(msgHead) ? irc : 2;
 }
 
+// A clash of outputs that involves the summary's own file: whatever the
+// summary would say, it would be written over a file that another output of
+// the run, or an input, has the right to. It is not written, and standard
+// error, which no option of the run can point at that file, says why.
+void summaryInClash(std::string_view keyWord, std::string_view otherKeyWord) {
+  std::string_view other;
+  if (textrec::eqPadded(keyWord, "RUNSUM")) {
+    other = otherKeyWord;
+  } else if (textrec::eqPadded(otherKeyWord, "RUNSUM")) {
+    other = keyWord;
+  } else {
+    return;
+  }
+  summaryAsked = false;
+  files::setFinishMark({});
+  const std::string with =
+      other.empty() ? std::string("AN INPUT FILE") : "THE OUTPUT OF " + std::string(other);
+  runprot::toStandardError({"", std::string(msgHead) + "NO RUN SUMMARY WRITTEN",
+                            "                ITS FILE WOULD BE " + with,
+                            "                FILE   : " + std::string(textrec::trimmed(runSum)),
+                            ""});
+}
+
 int endOfRun(int irc) {
   textrec::setRecordTap(-1, nullptr);
   return summaryAsked ? writeSummaryFile(irc) : irc;
@@ -356,6 +380,7 @@ void markRunStart() {
   files::forgetCommit();
   runprot::setEndStep(nullptr);
   textrec::setRecordTap(-1, nullptr);
+  files::setClashHook(nullptr);
 }
 
 void watchRunMessages() {
@@ -368,8 +393,10 @@ void readRunSummaryOption() {
   runSum.assign(255, ' ');
   files::GTFLNA(0, "RUNSUM", runSum, irc);
   if (textrec::isBlank(runSum)) return;
+  files::setClashHook(summaryInClash);
   files::CKOUTFIL(msgHead, "RUNSUM", runSum);
   CKOUTDIR("RUNSUM", runSum);
+  files::setFinishMark(runSum);
   // Only a name that names no other file of the run gets the summary.
   summaryAsked = true;
 }

@@ -13,8 +13,7 @@ int iRmsTop = 1;
 namespace {
 
 std::vector<Verdict> verdicts;
-
-constexpr double badObsLim = 50.0;
+std::vector<RuleBreaks> breaks;
 
 bool isKinematic(const Station& s) {
   return s.rmsMin != 0.0;
@@ -37,6 +36,11 @@ std::vector<std::string> builtInRules() {
           " lines read of each (the rest is ignored), " + std::to_string(MAXSTA) +
           " stations and " + std::to_string(MAXSAT) + " satellites",
   };
+}
+
+RuleBreaks ruleBreaks(int i) {
+  if (i < 1 || static_cast<std::size_t>(i) > breaks.size()) return {};
+  return breaks[static_cast<std::size_t>(i) - 1];
 }
 
 void kinematicSummary() {
@@ -63,6 +67,7 @@ void screenStations() {
   rmsTop = 0.0;
   iRmsTop = 1;
   verdicts.clear();
+  breaks.clear();
   for (int i = 1; i <= nSta; ++i) {
     const Station& s = sta(i);
     if (s.rms != unsetVal && s.rms > rmsTop) {
@@ -70,20 +75,27 @@ void screenStations() {
       iRmsTop = i;
     }
 
+    // Every rule against its limit; the first broken one is the verdict.
+    const bool results = s.rms != unsetVal;
+    RuleBreaks broke;
+    broke.rms = results && rmsLim > 0.0 && s.rms > rmsLim;
+    broke.share = results && s.badObs >= badObsLimit && linOut != 0 && s.nOut >= linOut;
+    breaks.push_back(broke);
+
     Verdict verdict = Verdict::accepted;
-    if (s.rms == unsetVal) {
+    if (!results) {
       verdict = Verdict::noResults;
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: NO RESULTS ARE AVAILABLE ","FOR STATION: ",A16,/,16X,"FILE: ",A32))L",
           s.staNam, s.staFil);
-    } else if (rmsLim > 0.0 && s.rms > rmsLim) {
+    } else if (broke.rms) {
       verdict = Verdict::rmsAboveLimit;
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: RMS LARGER THAN ",F7.2," M FOR STATION: ",A16,/,16X,"FILE: ",A32,/,16X,"RMS : ",F8.2," M"))L",
           rmsLim, s.staNam, s.staFil, s.rms);
-    } else if (s.badObs >= badObsLim && linOut != 0 && s.nOut >= linOut) {
+    } else if (broke.share) {
       verdict = Verdict::badObsOutLines;
       textrec::putRec(
           outLfn,
@@ -106,7 +118,7 @@ void closingSummary() {
       badTop = s.badObs;
       iBadTop = i;
     }
-    if (s.badObs > badObsLim) {
+    if (s.badObs > badObsLimit) {
       textrec::putRec(
           outLfn,
           R"L((/," ### PG PTSCAN: NUMBER OF BAD OBS LARGER THAN ","50% FOR STATION: ",A16,/,16X,"FILE   : ",A32,/,16X,"BAD OBS: ",F8.2," %"))L",

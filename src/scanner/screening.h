@@ -21,6 +21,19 @@ const std::vector<Verdict>& stationVerdicts();
 // options file and the run summary both say them.
 std::vector<std::string> builtInRules();
 
+// The share of bad observations, in percent, from which the third rule acts.
+inline constexpr double badObsLimit = 50.0;
+
+// Each rule's measure against its limit for one station, whichever rule
+// decided its verdict: a station rejected for its RMS may have broken the
+// third rule as well. Judged once, by the screening; the reports read it.
+struct RuleBreaks {
+  bool rms = false;    // RMS above RMSMAX
+  bool share = false;  // share of bad observations and "OUT" lines together
+};
+// Of the last screening for entry i (from 1); none before it.
+RuleBreaks ruleBreaks(int i);
+
 void kinematicSummary();
 void screenStations();
 void closingSummary();

@@ -194,10 +194,10 @@ ChartRow chartRow(int i) {
   r.results = s.rms != unsetVal;
   r.rejected = j.rejected;
   r.screened = j.screened;
-  // Each measure against its own limit, whichever rule decided first: a
-  // station rejected for its RMS may have broken the third rule as well.
-  r.rmsBroke = r.results && rmsOpt && rmsLim > 0.0 && s.rms > rmsLim;
-  r.shareBroke = r.results && rmsOpt && linOut != 0 && s.badObs >= 50.0 && s.nOut >= linOut;
+  // Each rule as the screening judged it, whichever rule decided first.
+  const RuleBreaks broke = ruleBreaks(i);
+  r.rmsBroke = rmsOpt && broke.rms;
+  r.shareBroke = rmsOpt && broke.share;
   return r;
 }
 
@@ -482,7 +482,7 @@ void writeOverview(Svg& svg, const std::vector<ChartRow>& rows, double ox, doubl
     svg.text(lx, plotY - 7, label, textWidth(label.size(), fontSize) + 1,
              "text-anchor=\"middle\" " + std::string(fill(colLimit)));
   }
-  svg.seg(plotX, yOf(50.0), plotR + 4, yOf(50.0), limitStyle());
+  svg.seg(plotX, yOf(badObsLimit), plotR + 4, yOf(badObsLimit), limitStyle());
 
   // Points: the others first, so that the rejected lie on top.
   const double half = 2.6;

@@ -14,6 +14,7 @@
 #include "runprot/process.h"
 #include "scanner/runsummary.h"
 #include "textrec/fixtext.h"
+#include "textrec/syscalls.h"
 #include "textrec/unit.h"
 
 #ifndef PTSCAN_VERSION
@@ -69,16 +70,7 @@ constexpr const char* helpText =
     "The manual page tells every keyword, rule, file and message: man ptscan\n";
 
 bool writeAll(int fd, std::string_view text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
+  return textrec::writeAll(fd, text) == 0;
 }
 
 // The first value of a keyword as the run took it, its variables resolved;

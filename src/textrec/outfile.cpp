@@ -1,12 +1,14 @@
 #include "textrec/outfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "textrec/syscalls.h"
 
 namespace textrec {
 
@@ -48,20 +50,33 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string hiddenBaseOf(const std::string& target) {
+  std::string base = baseOf(target);
+  if (base.size() <= maxPlainHiddenBase) return base;
+  // FNV-1a over the whole name: two long names that share their first
+  // bytes still get hidden names of their own.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : base) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  base.resize(shortHiddenHead);
+  return base + "~" + hex;
+}
+
 std::string tempStemOf(const std::string& target) {
-  return "." + baseOf(target) + ".ptscan-tmp.";
+  return "." + hiddenBaseOf(target) + ".ptscan-tmp.";
 }
 
 std::string tempNameOf(const std::string& target) {
   return folderPrefix(target) + tempStemOf(target) + std::to_string(::getpid());
 }
 
-std::string lockNameOf(const std::string& target) {
-  return folderPrefix(target) + "." + baseOf(target) + ".ptscan-lock";
-}
-
 int createTemp(const std::string& temp, const struct stat* old, int& fd) {
-  fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666);
+  fd = sys().open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  old ? 0600 : 0666);
   if (fd < 0) return errno;
   if (old) {
     // The owner first: a change of owner clears set-id bits that the mode
@@ -72,8 +87,8 @@ int createTemp(const std::string& temp, const struct stat* old, int& fd) {
     }
     if (::fchmod(fd, old->st_mode & 07777) != 0) {
       const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
+      sys().close(fd);
+      sys().unlink(temp.c_str());
       fd = -1;
       return err;
     }
@@ -81,65 +96,14 @@ int createTemp(const std::string& temp, const struct stat* old, int& fd) {
   return 0;
 }
 
-void removeStaleTemps(const std::string& target) {
-  const std::string folder = folderOf(target);
-  const std::string stem = tempStemOf(target);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const int dfd = ::dirfd(dir);
-  while (const dirent* ent = ::readdir(dir)) {
-    const std::string_view entry(ent->d_name);
-    if (entry.substr(0, stem.size()) != stem) continue;
-    struct stat st;
-    // Only a file of our own making: a folder or link of that name is left alone.
-    if (::fstatat(dfd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(dfd, ent->d_name, 0);
-    }
-  }
-  ::closedir(dir);
-}
-
 int syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
-  int rc = ::fsync(fd) != 0 ? errno : 0;
+  int rc = sys().fsync(fd) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; they have nothing to lose.
   if (rc == EINVAL || rc == EROFS || rc == ENOTSUP) rc = 0;
-  ::close(fd);
+  sys().close(fd);
   return rc;
-}
-
-int lockTarget(const std::string& target, int& fd) {
-  const std::string name = lockNameOf(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Opened for reading only: a lock file that a killed run of another user
-    // left behind still serves.
-    fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(fd);
-      fd = -1;
-      return err;
-    }
-    // The run that held the lock before removes its file as it ends: a lock
-    // taken on a file that no longer has the name guards nothing.
-    struct stat held;
-    struct stat named;
-    if (::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      return 0;
-    }
-    ::close(fd);
-  }
-  fd = -1;
-  return EWOULDBLOCK;
-}
-
-void unlockTarget(const std::string& target, int fd) {
-  // Removed while still held, so that no other run locks the old file.
-  ::unlink(lockNameOf(target).c_str());
-  ::close(fd);
 }
 
 }  // namespace textrec

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "textrec/syscalls.h"
+
 namespace textrec::detail {
 
 // Waits for flag to be set by the other thread, looking without sleeping
@@ -170,7 +172,7 @@ ssize_t BackgroundRead::wait() {
 void BackgroundRead::work() {
   ssize_t k = 0;
   do {
-    k = ::read(fd_, dst_, room_);
+    k = sys().read(fd_, dst_, room_);
   } while (k < 0 && errno == EINTR);
   result_ = k;
   err_ = k < 0 ? errno : 0;
@@ -204,24 +206,24 @@ void BackgroundWholeFile::work() {
       named.st_size > static_cast<off_t>(room_)) {
     return;
   }
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = sys().open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return;
   struct stat before;
   if (::fstat(fd, &before) != 0 || !sameFileState(before, named)) {
-    ::close(fd);
+    sys().close(fd);
     return;
   }
   const std::size_t size = static_cast<std::size_t>(before.st_size);
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t k = ::read(fd, dst_ + got, size - got);
+    const ssize_t k = sys().read(fd, dst_ + got, size - got);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) break;
     got += static_cast<std::size_t>(k);
   }
   struct stat after;
   const bool same = ::fstat(fd, &after) == 0 && sameFileState(before, after);
-  ::close(fd);
+  sys().close(fd);
   if (!same || got != size) return;
   st_ = after;
   result_ = static_cast<ssize_t>(got);

@@ -1,6 +1,8 @@
 #include "textrec/unit.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "textrec/fixtext.h"
 #include "textrec/outfile.h"
 #include "textrec/readahead.h"
+#include "textrec/syscalls.h"
 
 namespace textrec {
 
@@ -282,18 +285,6 @@ class UnitTable {
   // Failures of units closed before anyone reported them.
   std::vector<UnitFailure>& closedFailures() { return closed_; }
 
-  // Whole outputs closed and waiting for the commit: the temporary file
-  // still open (fd), or none (fd -1, temp empty) when target is to be
-  // deleted.
-  struct Pending {
-    int lfn = 0;
-    std::string name;
-    std::string target;
-    std::string temp;
-    int fd = -1;
-  };
-  std::vector<Pending>& pending() { return pending_; }
-
  private:
   void keepReadBuffer(int lfn) {
     auto it = units_.find(lfn);
@@ -335,7 +326,6 @@ class UnitTable {
   std::map<int, Unit> units_;
   std::vector<ArmedFault> faults_;
   std::vector<UnitFailure> closed_;
-  std::vector<Pending> pending_;
   std::array<Recent, 2> recent_{};
   int next_ = 0;
 };
@@ -345,21 +335,6 @@ UnitTable& table() {
   return t;
 }
 
-int writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t k = ::write(fd, p, n);
-    if (k < 0) {
-      // A write that waits for a FIFO's reader gives up when the run is
-      // asked to stop; any other is tried again.
-      if (errno == EINTR && stopSignal == 0) continue;
-      return errno;
-    }
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return 0;
-}
-
 int UnitTable::flush(int lfn, Unit& u) {
   if (u.firstErrno != 0) {
     u.wbuf.clear();
@@ -367,7 +342,7 @@ int UnitTable::flush(int lfn, Unit& u) {
   }
   if (u.wbuf.empty()) return 0;
   int rc = fault(lfn, FaultOp::flush);
-  if (rc == 0) rc = writeAll(u.fd, u.wbuf.data(), u.wbuf.size());
+  if (rc == 0) rc = writeAll(u.fd, u.wbuf);
   // A failed write drops its data: keeping it would only fail again and grow.
   u.wbuf.clear();
   if (rc != 0) u.firstErrno = rc;
@@ -420,8 +395,8 @@ ssize_t takeAhead(Unit& u) {
       // The first block: nothing to overlap with yet.
       room = std::min(firstAheadBlock, bufSize - a.cut);
       do {
-        k = ::read(u.fd, a.next.get() + a.cut, room);
-      } while (k < 0 && errno == EINTR);
+        k = sys().read(u.fd, a.next.get() + a.cut, room);
+      } while (k < 0 && errno == EINTR && stopSignal == 0);
     }
     if (k < 0) {
       // The plain reads take over from the last byte handed out, as if
@@ -559,10 +534,19 @@ ssize_t readMore(Unit& u) {
     }
   }
   if (u.endSeen) return 0;
+  // A pipe, FIFO or terminal may keep a read waiting for ever once a stop
+  // is pending (the signal has come already): it is not read any more. A
+  // regular file never waits, and the orderly end may still read one.
+  if (stopSignal != 0 && !u.regular) {
+    errno = EINTR;
+    return -1;
+  }
   for (;;) {
     const std::size_t room = u.rcap - u.rend;
-    ssize_t k = ::read(u.fd, u.rbuf.get() + u.rend, room);
-    if (k < 0 && errno == EINTR) continue;
+    ssize_t k = sys().read(u.fd, u.rbuf.get() + u.rend, room);
+    // A read that waits (a FIFO, a terminal) comes back when the run is
+    // asked to stop, and the read fails: the run ends in order.
+    if (k < 0 && errno == EINTR && stopSignal == 0) continue;
     if (k > 0) {
       u.rend += static_cast<std::size_t>(k);
       u.readPos += k;
@@ -583,6 +567,12 @@ RecStatus readLongLine(Unit& u, std::size_t len, Line& out) {
   std::size_t total = u.rend;
   char last = u.rbuf[u.rend - 1];
   for (;;) {
+    // A line that never ends (the zero device, a FIFO fed without line
+    // ends) is read for ever: between two buffers of it, a stop ends the read.
+    if (stopSignal != 0) {
+      errno = EINTR;
+      return RecStatus::error;
+    }
     u.rpos = u.rend = 0;
     const ssize_t k = readMore(u);
     if (k < 0) return RecStatus::error;
@@ -647,12 +637,12 @@ void takeIdentity(Unit& u, const struct stat& st) {
 // A FIFO without a reader fails at once (ENXIO) instead of taking records
 // that nobody reads or blocking the run; once open, writes wait for it.
 int openSpecial(const std::string& path, const struct stat& st, Unit& u) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = sys().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int err = errno;
-    ::close(fd);
+    sys().close(fd);
     return err;
   }
   u.fd = fd;
@@ -672,12 +662,12 @@ int openOutput(const std::string& name, const OpenRequest& req, Unit& u) {
   if (exists && !S_ISREG(st.st_mode)) return openSpecial(target, st, u);
 
   if (req.output == OutputKind::log) {
-    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = sys().open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     struct stat now;
     if (::fstat(fd, &now) != 0) {
       const int err = errno;
-      ::close(fd);
+      sys().close(fd);
       return err;
     }
     u.fd = fd;
@@ -698,8 +688,8 @@ int openOutput(const std::string& name, const OpenRequest& req, Unit& u) {
   struct stat tst;
   if (::fstat(fd, &tst) != 0) {
     const int err = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
+    sys().close(fd);
+    sys().unlink(temp.c_str());
     return err;
   }
   u.fd = fd;
@@ -724,7 +714,7 @@ int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
     if (ec) tmpl = "/tmp/ptscanXXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return errno;
-    ::unlink(tmpl.c_str());
+    sys().unlink(tmpl.c_str());
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     u.fd = fd;
     u.readable = u.writable = true;
@@ -741,25 +731,25 @@ int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
   int fd = -1;
   bool writable = false;
   if (!req.readOnly) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
+    fd = sys().open(path.c_str(), O_RDWR | O_CLOEXEC | create, 0666);
     writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS) && req.status == OpenStatus::oldFile) {
       // A file we may only read is still opened, for reading. A file opened
       // to be written never is: its records would be lost without a trace.
       // The refusal is what is reported when that open fails too.
       const int refused = errno;
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
       if (fd < 0) errno = refused;
     }
   } else {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | create, 0666);
+    fd = sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | create, 0666);
   }
   if (fd < 0) return errno;
 
   struct stat st;
   int rc = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (rc != 0) {
-    ::close(fd);
+    sys().close(fd);
     return rc;
   }
   u.fd = fd;
@@ -791,22 +781,34 @@ int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
 
 namespace {
 
-// The close of a whole output: its temporary file waits for the commit, or
-// goes at once when the output failed or is to be deleted (then its file is
-// deleted at the commit).
+WholeSink wholeSink = nullptr;
+
+// Hands a closed whole output to the register; with none, it is rolled back.
+void handOver(ClosedWhole closed) {
+  if (wholeSink) {
+    wholeSink(std::move(closed));
+    return;
+  }
+  if (closed.fd >= 0) sys().close(closed.fd);
+  if (!closed.temp.empty()) sys().unlink(closed.temp.c_str());
+}
+
+// The close of a whole output: its temporary file is handed over for the
+// commit, or goes at once when the output failed or is to be deleted (then
+// the deletion of its file is handed over).
 int closeWhole(UnitTable& t, int lfn, Unit& u, bool deleteFile) {
   if (const int injected = t.fault(lfn, FaultOp::close)) fail(u, injected);
   if (u.firstErrno == 0 && !deleteFile) {
-    t.pending().push_back({lfn, u.name, u.target, u.temp, u.fd});
+    handOver({lfn, u.name, u.target, u.temp, u.fd});
     t.remove(lfn);
     return 0;
   }
-  ::close(u.fd);
-  ::unlink(u.temp.c_str());
+  sys().close(u.fd);
+  sys().unlink(u.temp.c_str());
   int rc = u.firstErrno;
   if (deleteFile) {
     // A file deleted at its close leaves no failure behind.
-    t.pending().push_back({lfn, u.name, u.target, std::string(), -1});
+    handOver({lfn, u.name, u.target, std::string(), -1});
     rc = 0;
   } else if (!u.reported) {
     t.closedFailures().push_back({lfn, u.name, u.firstErrno});
@@ -830,7 +832,7 @@ int closeUnit(int lfn, bool deleteFile) {
   }
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
   const int injected = t.fault(lfn, FaultOp::close);
-  if (::close(u->fd) != 0) fail(*u, errno);
+  if (sys().close(u->fd) != 0) fail(*u, errno);
   if (injected != 0) fail(*u, injected);
   rc = u->firstErrno;
   // A file deleted at its close leaves no failure behind; one that stays
@@ -841,7 +843,7 @@ int closeUnit(int lfn, bool deleteFile) {
   } else if (deleteFile) {
     // An output deletes the file its name stands for, not the link to it.
     const std::string& path = u->target.empty() ? u->name : u->target;
-    gone = path.empty() || ::unlink(path.c_str()) == 0;
+    gone = path.empty() || sys().unlink(path.c_str()) == 0;
     rc = gone ? 0 : errno;
   }
   if (u->firstErrno != 0 && !u->reported && !gone) {
@@ -1108,8 +1110,8 @@ int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
     if (int rc = t.flush(lfn, *u)) return rc;
     if (rec.size() + 1 > bufSize) {
       // A record larger than the buffer goes straight to the file.
-      int rc = writeAll(u->fd, rec.data(), rec.size());
-      if (rc == 0) rc = writeAll(u->fd, "\n", 1);
+      int rc = writeAll(u->fd, rec);
+      if (rc == 0) rc = writeAll(u->fd, "\n");
       return rc == 0 ? 0 : fail(*u, rc);
     }
   }
@@ -1188,80 +1190,25 @@ bool anyUnitFailed() {
   return false;
 }
 
-std::vector<CommitFailure> commitOutputs() {
-  UnitTable& t = table();
-  std::vector<CommitFailure> failed;
-  using Step = CommitFailure::Step;
-  // An output still open is closed first, as the end of a run closes every
-  // unit; a failure of its close is one of the commit.
-  std::vector<int> open;
-  for (auto& [lfn, u] : t.all()) {
-    if (u.whole) open.push_back(lfn);
-  }
-  for (const int lfn : open) {
-    if (closeUnit(lfn) == 0) continue;
-    for (const UnitFailure& f : takeFailures(lfn))
-      failed.push_back({Step::sync, lfn, f.name, f.err});
-  }
-  // Every new file complete on disk before the first of them replaces an
-  // old one: a failure here leaves all old files as they were.
-  for (auto& p : t.pending()) {
-    if (p.fd < 0) continue;
-    int err = ::fsync(p.fd) != 0 ? errno : 0;
-    if (::close(p.fd) != 0 && err == 0) err = errno;
-    p.fd = -1;
-    if (err != 0) failed.push_back({Step::sync, p.lfn, p.name, err});
-  }
-  if (!failed.empty()) {
-    abandonOutputs();
-    return failed;
-  }
-  std::vector<std::string> folders;
-  for (const auto& p : t.pending()) {
-    if (!p.temp.empty()) {
-      if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-        failed.push_back({Step::rename, p.lfn, p.name, errno});
-        ::unlink(p.temp.c_str());
-        continue;
-      }
-    } else {
-      struct stat st;
-      // Only a regular file is deleted; one that is gone already is no failure.
-      if (::lstat(p.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (::unlink(p.target.c_str()) != 0 && errno != ENOENT) {
-        failed.push_back({Step::remove, p.lfn, p.name, errno});
-        continue;
-      }
-    }
-    const std::string folder = folderOf(p.target);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(folder);
-    }
-  }
-  t.pending().clear();
-  for (const std::string& folder : folders) {
-    if (const int rc = syncFolder(folder)) failed.push_back({Step::folder, 0, folder, rc});
-  }
-  return failed;
+void setWholeSink(WholeSink sink) {
+  wholeSink = sink;
 }
 
-void abandonOutputs() {
+std::vector<int> openWholeOutputs() {
+  std::vector<int> lfns;
+  for (auto& [lfn, u] : table().all()) {
+    if (u.whole) lfns.push_back(lfn);
+  }
+  return lfns;
+}
+
+void dropWholeOutput(int lfn) {
   UnitTable& t = table();
-  for (auto& p : t.pending()) {
-    if (p.fd >= 0) ::close(p.fd);
-    if (!p.temp.empty()) ::unlink(p.temp.c_str());
-  }
-  t.pending().clear();
-  std::vector<int> open;
-  for (auto& [lfn, u] : t.all()) {
-    if (u.whole) open.push_back(lfn);
-  }
-  for (const int lfn : open) {
-    Unit* u = t.find(lfn);
-    ::close(u->fd);
-    ::unlink(u->temp.c_str());
-    t.remove(lfn);
-  }
+  Unit* u = t.find(lfn);
+  if (!u || !u->whole) return;
+  sys().close(u->fd);
+  sys().unlink(u->temp.c_str());
+  t.remove(lfn);
 }
 
 bool inputChanged(int lfn) {

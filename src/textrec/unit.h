@@ -35,9 +35,10 @@ enum class OpenStatus { oldFile, unknown, newFile, scratch };
 // the records nobody reads.
 //   log:   written in place as the run goes (the program output, the error
 //          file), so that a user can follow it.
-//   whole: written to a temporary file beside it, which replaces the file
-//          only when commitOutputs() is called; until then the file keeps
-//          its old contents, and abandonOutputs() leaves it so for good.
+//   whole: written to a temporary file beside it, which the output
+//          register puts in place at its commit or removes at its roll back
+//          (files/outputregister.h); until then the file keeps its old
+//          contents.
 enum class OutputKind { none, log, whole };
 
 struct OpenRequest {
@@ -55,29 +56,33 @@ int openUnit(int lfn, std::string_view name, const OpenRequest& req);
 
 // Closes the unit, deleting its file when asked. Returns 0 or errno; closing
 // a unit that is not open is no error. A whole output is not replaced yet:
-// its temporary file waits, synced at the commit, or its file is deleted
-// there when it was closed with deletion. A device, FIFO or socket is never
-// deleted.
+// it is handed to the output register, its temporary file to be put in
+// place at the commit, or its file to be deleted there when it was closed
+// with deletion. A device, FIFO or socket is never deleted.
 int closeUnit(int lfn, bool deleteFile = false);
 
-// The outputs written whole, as one step: every whole output still open is
-// closed, every temporary file closed since the last commit or abandon is
-// synced, then each replaces its file (or the
-// file is deleted) in the order of the closes, then their folders are
-// synced. When a temporary file cannot be synced or closed, no file is
-// replaced. Returns what failed; empty when all went through.
-struct CommitFailure {
-  enum class Step { sync, rename, remove, folder };
-  Step step = Step::sync;
+// A whole output closed complete, handed over to the output register
+// (files/outputregister.h), which decides what becomes of it: its temporary
+// file, still open on fd, to replace target at the commit; or (temp empty,
+// fd -1) target to be deleted there. name as opened.
+struct ClosedWhole {
   int lfn = 0;
-  std::string name;  // as opened; the folder for a folder's sync
-  int err = 0;
+  std::string name;
+  std::string target;
+  std::string temp;
+  int fd = -1;
 };
-std::vector<CommitFailure> commitOutputs();
+// Where closeUnit hands each whole output: set once by the register. With
+// none set, a closed whole output is rolled back at once.
+using WholeSink = void (*)(ClosedWhole closed);
+void setWholeSink(WholeSink sink);
 
-// Drops every whole output not committed: open ones are closed, and all
-// their temporary files removed, so that the files keep their old contents.
-void abandonOutputs();
+// The LFNs of the whole outputs still open, ascending.
+std::vector<int> openWholeOutputs();
+
+// Drops a whole output still open without handing it over: its temporary
+// file closed and removed, its target as it was.
+void dropWholeOutput(int lfn);
 
 // For an input opened read-only: whether its file has changed since it was
 // opened (another size or modification time, or the name now naming another

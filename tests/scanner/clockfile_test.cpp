@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/outputregister.h"
 #include "scan_fixture.h"
 #include "scanner/state.h"
 #include "textrec/unit.h"
@@ -30,7 +31,7 @@ class ClockFileTest : public ScanFixture {
   }
   // The adapted file as the commit of the run puts it in place.
   std::vector<std::string> adapted() const {
-    EXPECT_TRUE(textrec::commitOutputs().empty());
+    EXPECT_TRUE(files::commitOutputs(" *** TEST: "));
     return readLines("OUT.CLK");
   }
   std::vector<std::string> withHeader(const std::vector<std::string>& records) const {

@@ -32,7 +32,7 @@ TEST(KeywordTable, KnownNamesAndFamilies) {
     const scanner::KnownKeyword* k = scanner::knownKeyword(c.name);
     EXPECT_EQ(k != nullptr, c.known) << c.name;
     if (k) {
-      EXPECT_EQ(k->read, c.read) << c.name;
+      EXPECT_EQ(k->read(), c.read) << c.name;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/outputregister.h"
 #include "scan_fixture.h"
 #include "scanner/state.h"
 #include "textrec/unit.h"
@@ -34,7 +35,7 @@ class ResultListTest : public ScanFixture {
     }
     scanner::closeResultLists();
     // The lists replace their files at the commit of the run.
-    EXPECT_TRUE(textrec::commitOutputs().empty());
+    EXPECT_TRUE(files::commitOutputs(" *** TEST: "));
   }
   std::vector<std::string> bad() const { return readLines("BAD.LST"); }
   std::vector<std::string> ok() const { return readLines("OK.LST"); }

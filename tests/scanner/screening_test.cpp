@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/outputregister.h"
 #include "scan_fixture.h"
 #include "scanner/resultlists.h"
 #include "scanner/state.h"
@@ -37,7 +38,7 @@ class ScreeningTest : public ScanFixture {
     scanner::openResultLists();
     scanner::screenStations();
     scanner::closeResultLists();
-    EXPECT_TRUE(textrec::commitOutputs().empty());
+    EXPECT_TRUE(files::commitOutputs(" *** TEST: "));
     scanner::closingSummary();
     return outLines();
   }

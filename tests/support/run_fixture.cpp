@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "files/outputset.h"
+#include "files/outputregister.h"
 #include "files/samefile.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
@@ -53,7 +53,7 @@ void RunFixture::resetState() {
   runprot::CPUSTART(false);
   files::outputFiles.clear();
   // The outputs of a test that ended without its commit are not the next one's.
-  textrec::abandonOutputs();
+  files::abandonOutputs();
   files::releaseOutputLocks();
   textrec::setMessageUnit(0);
 }

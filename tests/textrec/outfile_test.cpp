@@ -1,37 +1,27 @@
 // The file system side of safe outputs: links followed to the file they
-// stand for, temporary files made exclusively with the old file's mode,
-// locks that exclude a second holder, and whole outputs that replace their
-// file only at the commit.
+// stand for, temporary files made exclusively with the old file's mode, and
+// hidden names beside a target that fit whatever name the target has.
 #include "textrec/outfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "textrec/scratch_folder.h"
-#include "textrec/unit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int listLfn = 23;
-
 class OutFileTest : public ScratchFolderTest {
  protected:
   OutFileTest() : ScratchFolderTest("outfile_test") {}
-  void TearDown() override {
-    textrec::abandonOutputs();
-    ScratchFolderTest::TearDown();
-  }
   static mode_t modeOf(const std::string& p) {
     struct stat st;
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -81,78 +71,41 @@ TEST_F(OutFileTest, TemporaryFilesAreMadeExclusivelyWithTheOldMode) {
   EXPECT_FALSE(fs::exists(dir_ / "victim"));
 }
 
-TEST_F(OutFileTest, ALockHasOneHolderAndItsFileGoesWithIt) {
-  int first = -1;
-  int second = -1;
-  ASSERT_EQ(textrec::lockTarget(path("out"), first), 0);
-  EXPECT_TRUE(fs::exists(textrec::lockNameOf(path("out"))));
-  EXPECT_EQ(textrec::lockTarget(path("out"), second), EWOULDBLOCK);
-  int other = -1;
-  EXPECT_EQ(textrec::lockTarget(path("other"), other), 0) << "another output is free";
-  textrec::unlockTarget(path("other"), other);
-
-  textrec::unlockTarget(path("out"), first);
-  EXPECT_FALSE(fs::exists(textrec::lockNameOf(path("out"))));
-  ASSERT_EQ(textrec::lockTarget(path("out"), second), 0);
-  textrec::unlockTarget(path("out"), second);
-}
-
-TEST_F(OutFileTest, StaleTemporaryFilesOfTheTargetOnlyAreRemoved) {
-  const std::string stem = textrec::tempStemOf(path("LIST"));
-  put(path(stem + "123"), "stale");
-  put(path(stem + "456"), "stale");
-  put(path(textrec::tempStemOf(path("OTHER")) + "1"), "another output's");
-  fs::create_directory(dir_ / (stem + "789"));
-  textrec::removeStaleTemps(path("LIST"));
-  EXPECT_FALSE(fs::exists(dir_ / (stem + "123")));
-  EXPECT_FALSE(fs::exists(dir_ / (stem + "456")));
-  EXPECT_TRUE(fs::exists(dir_ / (textrec::tempStemOf(path("OTHER")) + "1")));
-  EXPECT_TRUE(fs::is_directory(dir_ / (stem + "789")));
-}
-
-// A whole output through the unit table: the old file stays until the
-// commit, keeps its mode after it, and stays for good when abandoned.
-TEST_F(OutFileTest, AWholeOutputReplacesItsFileOnlyAtTheCommit) {
-  const textrec::OpenRequest whole{.output = textrec::OutputKind::whole};
-  for (const bool commit : {true, false}) {
-    SCOPED_TRACE(commit ? "committed" : "abandoned");
-    put(path("LIST"), "old\n");
-    ::chmod(path("LIST").c_str(), 0664);
-    ASSERT_EQ(textrec::openUnit(listLfn, path("LIST"), whole), 0);
-    ASSERT_EQ(textrec::writeRecord(listLfn, "new"), 0);
-    ASSERT_EQ(textrec::closeUnit(listLfn), 0);
-    EXPECT_EQ(get(path("LIST")), "old\n") << "before the commit";
-    if (commit) {
-      EXPECT_TRUE(textrec::commitOutputs().empty());
-    } else {
-      textrec::abandonOutputs();
-    }
-    EXPECT_EQ(get(path("LIST")), commit ? "new\n" : "old\n");
-    EXPECT_EQ(modeOf(path("LIST")), 0664u);
-    for (const auto& ent : fs::directory_iterator(dir_)) {
-      EXPECT_EQ(ent.path().filename(), "LIST") << "left behind";
-    }
+// Every name an output may have (up to 255 bytes) gets a temporary name
+// that the file system takes, beside it, recognisable, and of its own.
+TEST_F(OutFileTest, HiddenNamesFitBesideTargetsOfEveryLength) {
+  const std::string shared(220, 'N');
+  const struct {
+    std::string base;
+    bool shortened;
+  } cases[] = {
+      {"LIST", false},
+      {std::string(232, 'A'), false},
+      {std::string(233, 'A'), true},
+      {shared + std::string(35, 'X'), true},
+      {shared + std::string(35, 'Y'), true},
+  };
+  std::vector<std::string> temps;
+  for (const auto& c : cases) {
+    const std::string target = path(c.base);
+    const std::string temp = textrec::tempNameOf(target);
+    const std::string base = fs::path(temp).filename().string();
+    EXPECT_LE(base.size(), std::size_t{NAME_MAX}) << c.base.size();
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(target).parent_path());
+    EXPECT_EQ(
+        temp.rfind(fs::path(target).parent_path().string() + "/" + textrec::tempStemOf(target), 0),
+        0u);
+    EXPECT_EQ(base.rfind("." + c.base.substr(0, std::min<std::size_t>(c.base.size(), 200)), 0), 0u);
+    EXPECT_NE(base.find(".ptscan-tmp."), std::string::npos);
+    EXPECT_EQ(textrec::hiddenBaseOf(target) != c.base, c.shortened) << c.base.size();
+    // The file system takes it.
+    int fd = -1;
+    ASSERT_EQ(textrec::createTemp(temp, nullptr, fd), 0) << c.base.size();
+    ::close(fd);
+    temps.push_back(temp);
   }
-}
-
-TEST_F(OutFileTest, AWholeOutputStillOpenAtTheCommitIsClosedAndCommitted) {
-  ASSERT_EQ(textrec::openUnit(listLfn, path("LIST"), {.output = textrec::OutputKind::whole}), 0);
-  ASSERT_EQ(textrec::writeRecord(listLfn, "new"), 0);
-  EXPECT_TRUE(textrec::commitOutputs().empty());
-  EXPECT_FALSE(textrec::unitOpen(listLfn));
-  EXPECT_EQ(get(path("LIST")), "new\n");
-}
-
-TEST_F(OutFileTest, AnEmptyWholeOutputDeletesTheFileALinkPointsTo) {
-  const textrec::OpenRequest whole{.output = textrec::OutputKind::whole};
-  put(path("LIST"), "old\n");
-  fs::create_symlink("LIST", dir_ / "LINK");
-  ASSERT_EQ(textrec::openUnit(listLfn, path("LINK"), whole), 0);
-  ASSERT_EQ(textrec::closeUnit(listLfn, true), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "LIST")) << "before the commit";
-  EXPECT_TRUE(textrec::commitOutputs().empty());
-  EXPECT_FALSE(fs::exists(dir_ / "LIST"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK"));
+  // Two long names that share their first 200 bytes keep names of their own.
+  EXPECT_NE(temps[3], temps[4]);
 }
 
 }  // namespace

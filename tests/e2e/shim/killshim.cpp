@@ -19,6 +19,10 @@
 // and, with PTSCAN_SHIM_LOG set, appends to that file one line per rename
 // ("rename TO", TO as named) and per sync ("sync file PATH" or "sync folder
 // PATH", PATH as the system names the file), in the order of the calls.
+// With PTSCAN_SHIM_TRACE set, every counted call is listed in that file, one
+// line each: its number, the call and the file it changes ("12 rename
+// .X.ptscan-tmp.9 X"), so that a test can tell what happened between two
+// points of a run.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -61,9 +65,42 @@ void setUp() {
   }
 }
 
-void counted() {
+template <class F>
+F next(const char* name);
+
+// The name of the file open on fd, as the system tells it.
+std::string fdName(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[4096];
+  const ssize_t n = ::readlink(link, buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "?";
+}
+
+const char* traceFile() {
+  static const char* file = std::getenv("PTSCAN_SHIM_TRACE");
+  return file;
+}
+
+void traceCall(const char* what, const std::string& a, const std::string& b) {
+  const char* file = traceFile();
+  if (!file) return;
+  static auto realOpen = next<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+  const int fd = realOpen(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  const std::string line =
+      std::to_string(count) + " " + what + " " + a + (b.empty() ? "" : " " + b) + "\n";
+  if (realWrite(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+  }
+  ::close(fd);
+}
+
+void counted(const char* what = "", const std::string& a = {}, const std::string& b = {}) {
   setUp();
-  if (++count == target) ::kill(::getpid(), sig);
+  ++count;
+  traceCall(what, a, b);
+  if (count == target) ::kill(::getpid(), sig);
 }
 
 bool writes(int flags) {
@@ -108,7 +145,7 @@ bool isRegular(int fd) {
 extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t n) {
-  counted();
+  counted("write", traceFile() ? fdName(fd) : std::string());
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   return real(fd, buf, n);
 }
@@ -128,7 +165,7 @@ PWRITE_SHIM(pwrite64)
     va_start(ap, flags);                                            \
     const mode_t mode = modeArg(flags, ap);                         \
     va_end(ap);                                                     \
-    if (writes(flags)) counted();                                   \
+    if (writes(flags)) counted("open", path);                       \
     static auto real = next<int (*)(const char*, int, ...)>(#NAME); \
     return real(path, flags, mode);                                 \
   }
@@ -141,7 +178,7 @@ OPEN_SHIM(open64)
     va_start(ap, flags);                                                 \
     const mode_t mode = modeArg(flags, ap);                              \
     va_end(ap);                                                          \
-    if (writes(flags)) counted();                                        \
+    if (writes(flags)) counted("open", path);                            \
     static auto real = next<int (*)(int, const char*, int, ...)>(#NAME); \
     return real(dir, path, flags, mode);                                 \
   }
@@ -149,7 +186,7 @@ OPENAT_SHIM(openat)
 OPENAT_SHIM(openat64)
 
 int rename(const char* from, const char* to) {
-  counted();
+  counted("rename", from, to);
   logLine(std::string("rename ") + to);
   if (failRename && baseName(to) == failRename) {
     errno = EIO;
@@ -160,19 +197,19 @@ int rename(const char* from, const char* to) {
 }
 
 int unlink(const char* path) {
-  counted();
+  counted("unlink", path);
   static auto real = next<int (*)(const char*)>("unlink");
   return real(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) {
-  counted();
+  counted("unlink", path);
   static auto real = next<int (*)(int, const char*, int)>("unlinkat");
   return real(dir, path, flags);
 }
 
 int fsync(int fd) {
-  counted();
+  counted("fsync", traceFile() ? fdName(fd) : std::string());
   struct stat st;
   const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   char path[4096] = "?";
@@ -206,25 +243,25 @@ ssize_t read(int fd, void* buf, size_t n) {
 }
 
 int ftruncate(int fd, off_t len) {
-  counted();
+  counted("ftruncate");
   static auto real = next<int (*)(int, off_t)>("ftruncate");
   return real(fd, len);
 }
 
 int ftruncate64(int fd, off_t len) {
-  counted();
+  counted("ftruncate64");
   static auto real = next<int (*)(int, off_t)>("ftruncate64");
   return real(fd, len);
 }
 
 int fchmod(int fd, mode_t mode) {
-  counted();
+  counted("fchmod");
   static auto real = next<int (*)(int, mode_t)>("fchmod");
   return real(fd, mode);
 }
 
 int fchown(int fd, uid_t uid, gid_t gid) {
-  counted();
+  counted("fchown");
   static auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
   return real(fd, uid, gid);
 }
