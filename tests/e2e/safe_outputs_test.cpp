@@ -803,8 +803,8 @@ TEST_F(SafeOutputs, ReplacedOutputsKeepEveryModeBitOfTheOldFile) {
 }
 
 // A temporary file that cannot be renamed over its file is removed by the
-// same run: that file keeps its old contents, the others are replaced, and
-// the summary says which is which.
+// same run: the commit stops there, that file and those after it keep their
+// old contents, and the error channel and the summary say which is which.
 TEST_F(SafeOutputs, AFailedRenameKeepsTheOldFileAndRemovesItsTemp) {
   plantOldOutputs();
   setOption("RUNSUM", "RUN.JSON");
@@ -813,14 +813,20 @@ TEST_F(SafeOutputs, AFailedRenameKeepsTheOldFileAndRemovesItsTemp) {
   EXPECT_NE(e.status, 0);
   const std::string err = e2e::slurp(work_ / "PTSCAN.ERR");
   EXPECT_TRUE(contains(err, "FILE COULD NOT BE REPLACED")) << err;
+  // The commit stops at the failed rename: the clock file before it is new,
+  // the two lists (renamed one right after the other) both old.
   EXPECT_EQ(e2e::slurp(work_ / "BADSTA.LST"), "OLD BADSTA.LST\n");
-  for (const std::string name : {"OKSTA.LST", "BRDC343A.CLK"}) {
-    EXPECT_NE(e2e::slurp(work_ / name), "OLD " + name + "\n") << name << " was not replaced";
-  }
+  EXPECT_EQ(e2e::slurp(work_ / "OKSTA.LST"), "OLD OKSTA.LST\n");
+  EXPECT_NE(e2e::slurp(work_ / "BRDC343A.CLK"), "OLD BRDC343A.CLK\n");
+  EXPECT_TRUE(contains(err,
+                       "                NEW FILE: BRDC343A.CLK\n"
+                       "                OLD FILE: BADSTA.LST\n"
+                       "                OLD FILE: OKSTA.LST\n"))
+      << err;
   EXPECT_EQ(leftovers(work_), std::vector<std::string>{});
   const nlohmann::json sum = summaryOf(work_ / "RUN.JSON");
   EXPECT_EQ(stateOf(sum, "FILBAD"), "not written") << sum.dump();
-  EXPECT_EQ(stateOf(sum, "FIL_OK"), "written") << sum.dump();
+  EXPECT_EQ(stateOf(sum, "FIL_OK"), "not written") << sum.dump();
   EXPECT_EQ(stateOf(sum, "CLKOUT"), "written") << sum.dump();
 }
 
