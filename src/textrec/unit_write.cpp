@@ -1,0 +1,103 @@
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "textrec/syscalls.h"
+#include "textrec/unit.h"
+#include "textrec/unit_state.h"
+
+// The writing of records to the units: each record into the unit's buffer,
+// the file cut where a sequential write begins, and the watcher of records.
+
+namespace textrec {
+
+using namespace units;
+
+namespace detail {
+int tapLfn = -1;
+const int* tapLfnAt = nullptr;
+int tapPaused = 0;
+namespace {
+RecordTap theTap = nullptr;
+}  // namespace
+void callTap(std::string_view rec) {
+  if (theTap) theTap(rec);
+}
+}  // namespace detail
+
+void setRecordTap(int lfn, RecordTap tap) {
+  detail::theTap = tap;
+  detail::tapLfn = tap ? lfn : -1;
+  detail::tapLfnAt = nullptr;
+}
+
+void setRecordTapAt(const int* lfn, RecordTap tap) {
+  detail::theTap = lfn ? tap : nullptr;
+  detail::tapLfn = -1;
+  detail::tapLfnAt = tap ? lfn : nullptr;
+}
+
+namespace {
+
+int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
+  if (!u || !u->writable) return EBADF;
+  if (u->firstErrno != 0) return u->firstErrno;
+  if (int rc = t.fault(lfn, FaultOp::write)) return fail(*u, rc);
+  if (u->rend > 0 || u->atEnd || u->ahead) {
+    if (int rc = dropReadAhead(*u)) return fail(*u, rc);
+  }
+  u->sizeAtOpen = -1;
+  if (u->cutOnWrite && !u->regular) u->cutOnWrite = false;
+  if (u->cutOnWrite) {
+    u->cutOnWrite = false;
+    off_t pos = ::lseek(u->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(u->fd, pos) != 0) return fail(*u, errno);
+  }
+  if (u->wbuf.size() + rec.size() + 1 > bufSize) {
+    if (int rc = t.flush(lfn, *u)) return rc;
+    if (rec.size() + 1 > bufSize) {
+      // A record larger than the buffer goes straight to the file.
+      int rc = writeAll(u->fd, rec);
+      if (rc == 0) rc = writeAll(u->fd, "\n");
+      return rc == 0 ? 0 : fail(*u, rc);
+    }
+  }
+  if (u->wbuf.capacity() < bufSize) u->wbuf.reserve(bufSize);
+  u->wbuf.append(rec);
+  u->wbuf.push_back('\n');
+  return 0;
+}
+
+}  // namespace
+
+int writeRecord(int lfn, std::string_view rec) {
+  UnitTable& t = table();
+  return writeTo(t, lfn, t.find(lfn), rec);
+}
+
+int writeRecordOrConsole(int lfn, std::string_view rec) {
+  UnitTable& t = table();
+  Unit* u = t.find(lfn);
+  if (!u) {
+    lfn = stdoutLfn;
+    u = t.find(lfn);
+  }
+  writeTo(t, lfn, u, rec);
+  return lfn;
+}
+
+int recordUnit(int lfn) {
+  return table().find(lfn) ? lfn : stdoutLfn;
+}
+
+namespace detail {
+int messageLfn = 0;
+}  // namespace detail
+
+void flushMessage(int lfn) {
+  if (lfn == detail::messageLfn && lfn != 0) flushUnit(lfn);
+}
+
+}  // namespace textrec
