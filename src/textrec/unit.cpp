@@ -1,3 +1,6 @@
+// The table of units: opening, finding, closing and flushing them, what is
+// asked about them, and their failures. Reading is in unit_read.cpp and
+// unit_ahead.cpp, writing in unit_write.cpp.
 #include "textrec/unit.h"
 
 #include <fcntl.h>
@@ -16,10 +19,6 @@
 #include "textrec/outfile.h"
 #include "textrec/syscalls.h"
 #include "textrec/unit_state.h"
-
-// The table of units: opening, finding, closing and flushing them, what is
-// asked about them, and their failures. Reading is in unit_read.cpp and
-// unit_ahead.cpp, writing in unit_write.cpp.
 
 namespace textrec {
 

@@ -1,3 +1,7 @@
+// Which units and files are read in the background, and how what was read
+// there becomes a unit's read buffer: the blocks of a unit read ahead
+// (readAhead) and the files read whole before they are opened (readSoon).
+// The thread that reads is in readahead.cpp.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -15,12 +19,8 @@
 #include "textrec/readahead.h"
 #include "textrec/syscalls.h"
 #include "textrec/unit.h"
+#include "textrec/unit_read.h"
 #include "textrec/unit_state.h"
-
-// Which units and files are read in the background, and how what was read
-// there becomes a unit's read buffer: the blocks of a unit read ahead
-// (readAhead) and the files read whole before they are opened (readSoon).
-// The thread that reads is in readahead.cpp.
 
 namespace textrec {
 

@@ -1,3 +1,8 @@
+// The reading of records from the units: the line in the read buffer, the
+// reads that fill it, lines longer than it, and the lines of a LineSource
+// that are not split off in its header.
+#include "textrec/unit_read.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,10 +15,6 @@
 #include "textrec/syscalls.h"
 #include "textrec/unit.h"
 #include "textrec/unit_state.h"
-
-// The reading of records from the units: the line in the read buffer, the
-// reads that fill it, lines longer than it, and the lines of a LineSource
-// that are not split off in its header.
 
 namespace textrec {
 

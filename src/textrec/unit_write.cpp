@@ -1,3 +1,7 @@
+// The writing of records to the units: each record into the unit's buffer,
+// the file cut where a sequential write begins, and the watcher of records.
+#include "textrec/unit_write.h"
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -7,9 +11,6 @@
 #include "textrec/syscalls.h"
 #include "textrec/unit.h"
 #include "textrec/unit_state.h"
-
-// The writing of records to the units: each record into the unit's buffer,
-// the file cut where a sequential write begins, and the watcher of records.
 
 namespace textrec {
 
