@@ -25,6 +25,7 @@
 
 #include "run_program.h"
 #include "scratch_root.h"
+#include "spawn_run.h"
 
 namespace fs = std::filesystem;
 
@@ -161,25 +162,7 @@ struct Ended {
 
 // A run of the program in dir, through the shim when env asks for it.
 pid_t startRun(const fs::path& dir, const std::map<std::string, std::string>& env = {}) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open((dir / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
-      ::chdir(dir.c_str()) != 0) {
-    ::_exit(127);
-  }
-  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-  if (!env.empty()) {
-    ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string opts =
-        std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
-  }
-  const char* exe = env.empty() ? PTSCAN_EXE : PTSCAN_SHIMMED_EXE;
-  ::execl(exe, exe, "PTSCAN.INP", static_cast<char*>(nullptr));
-  ::_exit(127);
+  return e2e::spawnRun({.dir = dir, .out = dir / "console", .env = env});
 }
 
 Ended waitRun(pid_t pid) {

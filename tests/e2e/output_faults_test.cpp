@@ -28,6 +28,7 @@
 
 #include "run_program.h"
 #include "scratch_root.h"
+#include "spawn_run.h"
 
 namespace output_faults {
 
@@ -69,28 +70,8 @@ class Proc {
     const std::string tag = std::to_string(++serial_);
     out_ = dir.parent_path() / ("stdout." + tag);
     err_ = dir.parent_path() / ("stderr." + tag);
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
-      ::_exit(127);
-    }
-    if (how.umask) ::umask(*how.umask);
-    if (how.uid != 0 && (::setgid(how.uid) != 0 || ::setuid(how.uid) != 0)) ::_exit(126);
-    for (const auto& [k, v] : how.env) ::setenv(k.c_str(), v.c_str(), 1);
-    if (!how.env.empty()) {
-      ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string opts =
-          std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
-    }
-    const char* exe = how.env.empty() ? PTSCAN_EXE : PTSCAN_SHIMMED_EXE;
-    ::execl(exe, exe, "PTSCAN.INP", static_cast<char*>(nullptr));
-    ::_exit(127);
+    pid_ = e2e::spawnRun(
+        {.dir = dir, .out = out_, .err = err_, .env = how.env, .uid = how.uid, .umask = how.umask});
   }
   Proc(const Proc&) = delete;
   Proc& operator=(const Proc&) = delete;

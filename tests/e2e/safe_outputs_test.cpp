@@ -34,6 +34,7 @@
 
 #include "run_program.h"
 #include "scratch_root.h"
+#include "spawn_run.h"
 
 namespace fs = std::filesystem;
 
@@ -65,36 +66,7 @@ class Child {
   Child(const fs::path& dir, const std::string& input,
         const std::map<std::string, std::string>& env)
       : console_(dir.parent_path() / ("console." + std::to_string(++serial_))) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0) {
-      ::_exit(127);
-    }
-    // The stop signals as a shell hands them to a program in the
-    // foreground, whatever the tests were started with (nohup, or in the
-    // background of a shell without job control, which ignores SIGINT).
-    for (const int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    if (!env.empty()) {
-      ::setenv("LD_PRELOAD", PTSCAN_KILLSHIM, 1);
-      // In a sanitizer build the shim is loaded ahead of the sanitizer's
-      // runtime, which refuses to start unless told that this is meant;
-      // elsewhere nothing reads the variable.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string opts =
-          std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
-    }
-    // The shim loads only into the dynamically linked build of the program.
-    const char* exe = env.empty() ? PTSCAN_EXE : PTSCAN_SHIMMED_EXE;
-    ::execl(exe, exe, input.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    pid_ = e2e::spawnRun({.dir = dir, .input = input, .out = console_, .env = env});
   }
 
   Child(const Child&) = delete;
