@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 
@@ -12,6 +11,7 @@
 #include "runprot/process.h"
 #include "scanner/runsummary.h"
 #include "scanner/stationreport.h"
+#include "textrec/syscalls.h"
 
 namespace history {
 
@@ -207,19 +207,6 @@ std::string stationText(const Request& r, int window, const std::vector<StationS
                      {false, false, false, false, true, true, true, false, false, false}, cells);
 }
 
-bool writeAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<HistoryAnswer> historyAnswer(const std::vector<std::string>& args) {
@@ -261,8 +248,8 @@ std::optional<HistoryAnswer> historyAnswer(const std::vector<std::string>& args)
 std::optional<int> answerHistoryRequest() {
   const std::optional<HistoryAnswer> a = historyAnswer(runprot::commandArgs());
   if (!a) return std::nullopt;
-  if (!a->err.empty()) (void)writeAll(2, a->err);
-  if (!writeAll(1, a->out)) return 1;
+  if (!a->err.empty()) (void)textrec::writeAll(2, a->err);
+  if (textrec::writeAll(1, a->out) != 0) return 1;
   return a->exitStatus;
 }
 

@@ -13,6 +13,7 @@
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "scanner/reportfile.h"
 #include "scanner/runsummary.h"
 #include "scanner/screening.h"
 #include "scanner/state.h"
@@ -28,6 +29,7 @@ namespace history {
 namespace {
 
 constexpr std::string_view msgHead = " *** PG PTSCAN: ";
+constexpr std::string_view sessionMissing = "STATION HISTORY NEEDS THE SESSION OF THE RUN";
 
 struct RunHistory {
   std::string path;  // as the run names it, variables resolved
@@ -58,8 +60,7 @@ int readWindow() {
   int value = 0;
   if (text.empty()) return defaultWindow;
   if (textrec::listRead(text, value) != textrec::RecStatus::ok || value < 1 || value > maxWindow) {
-    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,I0,/)",
-                    std::string(msgHead) + "wrong entry for keyword \"STAHISN\" in the input file",
+    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,I0,/)", windowMessage(),
                     "SESSIONS OF THE WINDOW: 1 TO ", maxWindow);
     runprot::EXITRC(2);
   }
@@ -133,9 +134,7 @@ bool judged() {
 
 void openHistory() {
   run = RunHistory{};
-  std::string name(255, ' ');
-  int irc = 0;
-  files::GTFLNA(0, "STAHIS", name, irc);
+  std::string name = scanner::staHis;
   if (textrec::isBlank(name)) return;
   files::RPLENVAR(2, name);
   run.path = std::string(textrec::trimmed(textrec::stripped(name)));
@@ -147,8 +146,7 @@ void openHistory() {
   key.session = firstValue("SES_INFO");
   key.year = firstValue("YR4_INFO");
   if (key.session.empty() || key.year.empty()) {
-    refuse("STATION HISTORY NEEDS THE SESSION OF THE RUN",
-           "SES_INFO AND YR4_INFO NAME IT; ONE OF THEM IS BLANK");
+    refuse(sessionMissing, "SES_INFO AND YR4_INFO NAME IT; ONE OF THEM IS BLANK");
     runprot::EXITRC(2);
   }
   run.session.runTime = isoNow();
@@ -172,6 +170,14 @@ void openHistory() {
     auto k = std::make_pair(p.name, p.kind);
     run.past.emplace(std::move(k), std::move(p));
   }
+}
+
+std::string sessionMissingMessage() {
+  return std::string(msgHead) + std::string(sessionMissing);
+}
+
+std::string windowMessage() {
+  return std::string(msgHead) + "wrong entry for keyword \"STAHISN\" in the input file";
 }
 
 bool historyActive() {

@@ -23,6 +23,13 @@ constexpr int maxWindow = 1000;
 // ends the run with return code 2. Before any output of the run is written.
 void openHistory();
 
+// The head of the message that ends a run whose "STAHISN" is no number of
+// sessions from 1 to maxWindow (read only with a history).
+std::string windowMessage();
+// The head of the message that ends a run with a history but no session
+// (SES_INFO or YR4_INFO blank).
+std::string sessionMissingMessage();
+
 // Whether the run has a history.
 bool historyActive();
 

@@ -64,8 +64,8 @@ const KnownKeyword table[] = {
     {"STAPLT", "station chart (SVG)", K::output, W::always, {}, &staPlt, 5},
     {"RUNSUM", "run summary (JSON)", K::output, W::always, {}, &runSum, 6},
     // Read and written in place by the station history, not replaced whole.
-    {"STAHIS", "station history (SQLite database)", K::output},
-    {"STAHISN", "sessions of the station history's window"},
+    {"STAHIS", "station history (SQLite database)", K::output, W::always, {}, &staHis},
+    {"STAHISN", "sessions of the station history's window", K::value, W::withStaHis, "1 to 1000"},
     {"STRICT", "check box: every message ends the run", K::checkBox, W::always, box},
     {"CONST", "constants file of the package", K::input, W::never},
 };
@@ -106,10 +106,18 @@ std::span<const KnownKeyword> keywordTable() {
   return table;
 }
 
-std::vector<const KnownKeyword*> dataOutputKeywords() {
+std::vector<const KnownKeyword*> outputKeywords() {
   std::vector<const KnownKeyword*> out;
   for (const KnownKeyword& k : table) {
     if (k.fileName) out.push_back(&k);
+  }
+  return out;
+}
+
+std::vector<const KnownKeyword*> dataOutputKeywords() {
+  std::vector<const KnownKeyword*> out;
+  for (const KnownKeyword* k : outputKeywords()) {
+    if (k->writtenWhole()) out.push_back(k);
   }
   return out;
 }
@@ -121,6 +129,8 @@ bool keywordInForce(const KnownKeyword& k) {
     case KeyWhen::withClkInp:
       // An output clock file equal to the input one has been refused.
       return noClk == 0;
+    case KeyWhen::withStaHis:
+      return !textrec::isBlank(staHis);
     case KeyWhen::never:
       return false;
     default:

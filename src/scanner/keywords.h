@@ -30,6 +30,7 @@ enum class KeyWhen {
   withRmsOpt,  // only with RMS_OPT 1 (the bad station detection)
   withClkInp,  // only when CLKINP names a clock file to adapt
   withRadio,   // only when RADIO_1 picks it
+  withStaHis,  // only when STAHIS names a station history
   never,       // a keyword of the package that this program leaves alone
 };
 
@@ -43,25 +44,34 @@ struct KnownKeyword {
   KeyWhen when = KeyWhen::always;
   // The values it takes, where they are few ("0 or 1"); empty otherwise.
   std::string_view range{};
-  // A data output written whole: where the run keeps its name (255
-  // characters), and its place in the order in which the run writes (and
-  // commits) its data outputs, from 1; the run summary comes last. Null and
-  // 0 for any other keyword (the program output and error file are logs).
+  // An output of the run's own: where the run keeps its name (255
+  // characters), so that the clash and folder checks of a run and of
+  // --check follow from the row. Null for any other keyword (the program
+  // output and error file are logs, checked where they are opened).
   std::string* fileName = nullptr;
+  // A data output written whole: its place in the order in which the run
+  // writes (and commits) its data outputs, from 1; the run summary comes
+  // last. 0 for an output written in place (the station history), which is
+  // neither locked nor committed with the others.
   int writeRank = 0;
 
   bool read() const { return when != KeyWhen::never; }
+  bool writtenWhole() const { return fileName != nullptr && writeRank > 0; }
 };
 
 std::span<const KnownKeyword> keywordTable();
 
-// The data outputs of the table (rows with a fileName) in the order of the
-// table, which is the order the options file is read and their names are
-// checked in; writeRank gives the order in which the run writes them.
+// The run's own outputs (rows with a fileName) in the order of the table,
+// which is the order the options file is read and their names are checked
+// in: the data outputs and the station history.
+std::vector<const KnownKeyword*> outputKeywords();
+
+// Of those the data outputs, written whole; writeRank gives the order in
+// which the run writes them.
 std::vector<const KnownKeyword*> dataOutputKeywords();
 
 // Whether the run reads the keyword with the options it has read so far
-// (RMS_OPT, CLKINP): a data output not in force is not written.
+// (RMS_OPT, CLKINP, STAHIS): a data output not in force is not written.
 bool keywordInForce(const KnownKeyword& k);
 
 // The entry of the table for a keyword of the options file (a family's for

@@ -15,6 +15,7 @@
 
 #include "files/filnam.h"
 #include "files/samefile.h"
+#include "history/record.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
 #include "runprot/process.h"
@@ -272,6 +273,9 @@ class Checker {
   void detection();
   void limit(std::string_view keyWord, bool isReal);
   void clockFiles();
+  bool inForce(const KnownKeyword& k) const;
+  void ownOutputs();
+  void historyOptions();
   void fileList();
   void deletions();
   void files();
@@ -285,6 +289,7 @@ class Checker {
   std::vector<FileUse> inputs_;
   std::vector<FileUse> outputs_;
   bool rmsOpt_ = false;
+  bool clockAdapted_ = false;
   double rmsLim_ = 0.0;
   int linOut_ = 0;
 };
@@ -307,19 +312,8 @@ std::string Checker::run(int& problems) {
   descriptions();
   detection();
   clockFiles();
-  const struct {
-    const char* key;
-    const char* what;
-  } reports[] = {
-      {"STAREP", "station report"}, {"STAPLT", "station chart"}, {"RUNSUM", "run summary"}};
-  for (const auto& r : reports) {
-    const std::string name = first(r.key);
-    if (name.empty()) {
-      note(std::string(r.key) + ": not given; no " + r.what);
-    } else {
-      outputs_.push_back({r.key, name, lineOfKey(static_cast<std::size_t>(indexOf(r.key)))});
-    }
-  }
+  ownOutputs();
+  historyOptions();
   fileList();
   deletions();
   files();
@@ -538,15 +532,6 @@ void Checker::detection() {
          " m is implausible for an RMS of unit weight in metres (above " + fixed2(maxPlausibleRms) +
          " m); were millimetres meant?");
   }
-  for (const char* key : {"FILBAD", "FIL_OK"}) {
-    const std::string name = first(key);
-    if (name.empty()) {
-      note(std::string(key) + ": not given; no list of the files of " +
-           (std::string_view(key) == "FILBAD" ? "rejected" : "accepted") + " stations");
-    } else {
-      outputs_.push_back({key, name, lineOfKey(static_cast<std::size_t>(indexOf(key)))});
-    }
-  }
   for (const char* key : {"EXTCZH", "EXTCZO", "EXTPZH", "EXTPZO"}) {
     if (!has(key)) {
       problem(std::string(key) +
@@ -594,7 +579,62 @@ void Checker::clockFiles() {
     return;
   }
   inputs_.push_back({"CLKINP", inp, lineOfKey(static_cast<std::size_t>(indexOf("CLKINP")))});
-  outputs_.push_back({"CLKOUT", out, lineOfKey(static_cast<std::size_t>(indexOf("CLKOUT")))});
+  clockAdapted_ = true;
+}
+
+// Whether a run reads the keyword, as far as the check has found: the rows
+// of the keyword table say when.
+bool Checker::inForce(const KnownKeyword& k) const {
+  switch (k.when) {
+    case KeyWhen::withRmsOpt:
+      return rmsOpt_;
+    case KeyWhen::withClkInp:
+      return clockAdapted_;
+    case KeyWhen::withStaHis:
+      return !first("STAHIS").empty();
+    case KeyWhen::never:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The run's own outputs, as the keyword table has them: each one in force
+// and named is checked with the files below, in the order of the table.
+// Why one in force is missing (CLKOUT) is said where its option is.
+void Checker::ownOutputs() {
+  for (const KnownKeyword* k : outputKeywords()) {
+    if (!inForce(*k)) continue;
+    const std::string name = first(k->name);
+    if (!name.empty()) {
+      outputs_.push_back(
+          {std::string(k->name), name, lineOfKey(static_cast<std::size_t>(indexOf(k->name)))});
+    } else if (k->when != KeyWhen::withClkInp) {
+      note(std::string(k->name) + ": not given; no " + std::string(k->what));
+    }
+  }
+}
+
+// What a run with a station history reads besides its name: the window,
+// where a value out of its range ends the run, and the session that it
+// records, without which it does not start.
+void Checker::historyOptions() {
+  const KnownKeyword* k = knownKeyword("STAHISN");
+  if (k == nullptr || !inForce(*k)) return;
+  if (first("SES_INFO").empty() || first("YR4_INFO").empty()) {
+    problem(at("STAHIS") +
+            ": a station history records the session of the run, and SES_INFO or YR4_INFO is "
+            "blank; a run ends with an error and writes: " +
+            said(history::sessionMissingMessage()));
+  }
+  const std::string value = first("STAHISN");
+  if (value.empty()) return;
+  int window = 0;
+  const bool read = textrec::listRead(value, window) == textrec::RecStatus::ok;
+  if (read && window >= 1 && window <= history::maxWindow) return;
+  problem(at("STAHISN") + ": " + inQuotes(value) +
+          (read ? " is out of its range, " : " is no integer, ") + std::string(k->range) +
+          "; a run ends with an error and writes: " + said(history::windowMessage()));
 }
 
 void Checker::fileList() {
@@ -766,18 +806,15 @@ void Checker::limitsAndRules() {
   for (const std::string& rule : builtInRules()) line("rule", rule);
 }
 
-bool writeAll(int fd, std::string_view text) {
-  return textrec::writeAll(fd, text) == 0;
-}
-
 // A reading of the options file that ends the process all the same (a
 // failure the layout above does not foresee): its message stands above,
 // and the check still ends with its own two lines.
 void checkEnded(int exitStatus) {
   textrec::flushAllUnits();
-  (void)writeAll(1,
-                 "problem: a run ends while it reads the options file, with the message above\n"
-                 "result: 1 problem found; a run would not start\n");
+  (void)textrec::writeAll(
+      1,
+      "problem: a run ends while it reads the options file, with the message above\n"
+      "result: 1 problem found; a run would not start\n");
   std::_Exit(exitStatus == 0 ? 1 : exitStatus);
 }
 
@@ -798,8 +835,9 @@ std::optional<int> answerCheckRequest() {
     name += a;
   }
   if (name.empty()) {
-    (void)writeAll(1, "problem: no options file named\nresult: 1 problem found; nothing checked\n");
-    (void)writeAll(2, "usage: ptscan --check OPTIONS_FILE (see ptscan --help)\n");
+    (void)textrec::writeAll(
+        1, "problem: no options file named\nresult: 1 problem found; nothing checked\n");
+    (void)textrec::writeAll(2, "usage: ptscan --check OPTIONS_FILE (see ptscan --help)\n");
     return 1;
   }
   // Said here in one line, before the reading would end the process with
@@ -809,7 +847,7 @@ std::optional<int> answerCheckRequest() {
     const std::string text = "problem: options file " + inQuotes(name) + ": " +
                              std::strerror(errno) + " (looked for in " + currentFolder() +
                              ")\nresult: 1 problem found; a run would not start\n";
-    (void)writeAll(1, text);
+    (void)textrec::writeAll(1, text);
     return 1;
   }
   ::close(fd);
@@ -824,7 +862,7 @@ std::optional<int> answerCheckRequest() {
             ": a run ends at once with an error and writes: " + layout.message + "\n";
     if (!layout.hint.empty()) text += "note: " + layout.hint + "\n";
     text += "result: 1 problem found; a run would not start\n";
-    (void)writeAll(1, text);
+    (void)textrec::writeAll(1, text);
     return 1;
   }
   runprot::setTerminator(checkEnded);
@@ -833,7 +871,7 @@ std::optional<int> answerCheckRequest() {
   runprot::setTerminator(nullptr);
   int problems = 0;
   const std::string text = Checker(name, std::move(layout)).run(problems);
-  if (!writeAll(1, text)) return 1;
+  if (textrec::writeAll(1, text) != 0) return 1;
   return problems == 0 ? 0 : 1;
 }
 

@@ -221,13 +221,15 @@ void CKOUTDIR(std::string_view keyWord, std::string_view name) {
 
 namespace {
 
-// The data outputs that the run writes. Each must be a file of its own: not
-// an input, not the program output or error file, not another of these. The
-// run summary has been checked as soon as the channels were open.
+// The outputs that the run writes. Each must be a file of its own: not an
+// input, not the program output or error file, not another of these; and
+// its folder must be there before the scan. The run summary has been
+// checked as soon as the channels were open; the station history, which
+// is not held like the data outputs, checks its clashes when it is opened.
 void checkOutputFiles() {
-  for (const KnownKeyword* k : dataOutputKeywords()) {
+  for (const KnownKeyword* k : outputKeywords()) {
     if (k->name == "RUNSUM" || !keywordInForce(*k)) continue;
-    files::CKOUTFIL(" *** PG PTSCAN: ", k->name, *k->fileName);
+    if (k->writtenWhole()) files::CKOUTFIL(" *** PG PTSCAN: ", k->name, *k->fileName);
     CKOUTDIR(k->name, *k->fileName);
   }
 }

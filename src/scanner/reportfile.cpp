@@ -10,13 +10,16 @@ namespace scanner {
 
 std::string staRep(255, ' ');
 std::string staPlt(255, ' ');
+std::string staHis(255, ' ');
 
 void readReportOptions() {
   int irc = 0;
   staRep.assign(255, ' ');
   staPlt.assign(255, ' ');
+  staHis.assign(255, ' ');
   files::GTFLNA(0, "STAREP", staRep, irc);
   files::GTFLNA(0, "STAPLT", staPlt, irc);
+  files::GTFLNA(0, "STAHIS", staHis, irc);
 }
 
 ReportFile::ReportFile(int lfn, const std::string& name) : lfn_(lfn) {

@@ -16,7 +16,12 @@ constexpr int pltLfn = 503;  // the station chart
 extern std::string staRep;
 extern std::string staPlt;
 
-// Reads "STAREP" and "STAPLT" (both optional, no message when missing).
+// The name of the station history (255 characters), blank without one;
+// read here with the reports, used by the history.
+extern std::string staHis;
+
+// Reads "STAREP", "STAPLT" and "STAHIS" (all optional, no message when
+// missing).
 void readReportOptions();
 
 // One report being written: opened through OPNFIL on its unit, written record

@@ -469,20 +469,10 @@ std::string runSummaryText(int irc) {
 
   // Stations: the verdicts exist once the screening has run.
   const bool judged = screeningDone && stationVerdicts().size() == static_cast<std::size_t>(nSta);
-  int accepted = 0;
-  int rejected = 0;
-  int unscreened = 0;
-  if (judged) {
-    for (int i = 1; i <= nSta; ++i) {
-      const StationJudgement jd = judgement(i);
-      if (jd.rejected)
-        ++rejected;
-      else if (!jd.screened)
-        ++unscreened;
-      else
-        ++accepted;
-    }
-  }
+  const VerdictCounts& counts = verdictCounts();
+  const int accepted = counts.accepted;
+  const int rejected = counts.rejected();
+  const int unscreened = counts.notScreened;
   auto count = [&](int n) { return judged ? std::to_string(n) : std::string("null"); };
   j += "  \"stations\": {\n";
   // The entries of the station table, the one made for an epoch line that

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<Verdict> verdicts;
 std::vector<RuleBreaks> breaks;
+VerdictCounts counts;
 
 bool isKinematic(const Station& s) {
   return s.rmsMin != 0.0;
@@ -24,6 +25,32 @@ bool isKinematic(const Station& s) {
 const std::vector<Verdict>& stationVerdicts() {
   return verdicts;
 }
+
+const VerdictCounts& verdictCounts() {
+  return counts;
+}
+
+namespace {
+
+void count(Verdict v) {
+  switch (v) {
+    case Verdict::noResults:
+      ++counts.noResults;
+      break;
+    case Verdict::rmsAboveLimit:
+      ++counts.rmsAboveLimit;
+      break;
+    case Verdict::badObsOutLines:
+      ++counts.badObsOutLines;
+      break;
+    case Verdict::accepted:
+      // Without the detection a station with results is judged on nothing.
+      ++(rmsOpt ? counts.accepted : counts.notScreened);
+      break;
+  }
+}
+
+}  // namespace
 
 std::vector<std::string> builtInRules() {
   return {
@@ -68,6 +95,7 @@ void screenStations() {
   iRmsTop = 1;
   verdicts.clear();
   breaks.clear();
+  counts = VerdictCounts{};
   for (int i = 1; i <= nSta; ++i) {
     const Station& s = sta(i);
     if (s.rms != unsetVal && s.rms > rmsTop) {
@@ -103,6 +131,7 @@ void screenStations() {
           linOut, s.staNam, s.staFil, s.nOut);
     }
     verdicts.push_back(verdict);
+    count(verdict);
     listStationFiles(i, verdict != Verdict::accepted);
   }
 }

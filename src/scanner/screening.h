@@ -17,6 +17,19 @@ enum class Verdict { accepted, noResults, rmsAboveLimit, badObsOutLines };
 // The verdicts of the last screening, entry i of the station table at i - 1.
 const std::vector<Verdict>& stationVerdicts();
 
+// How the last screening judged the stations, counted once as it made its
+// verdicts: the chart and the run summary both say them. All 0 before it.
+struct VerdictCounts {
+  int accepted = 0;
+  // With results while the bad station detection is off: on no list.
+  int notScreened = 0;
+  int noResults = 0;
+  int rmsAboveLimit = 0;
+  int badObsOutLines = 0;
+  int rejected() const { return noResults + rmsAboveLimit + badObsOutLines; }
+};
+const VerdictCounts& verdictCounts();
+
 // The rules of a run that no option sets, in words: the check of an
 // options file and the run summary both say them.
 std::vector<std::string> builtInRules();

@@ -648,22 +648,16 @@ void writeStationChart() {
   const std::vector<ChartRow> rows = rowsInChartOrder();
   std::vector<double> rmsValues;
   std::vector<double> outValues;
-  int nRejected = 0;
-  int nUnscreened = 0;
-  int byRule[3] = {0, 0, 0};
   for (const ChartRow& r : rows) {
     if (r.results) {
       rmsValues.push_back(sta(r.i).rms);
       outValues.push_back(sta(r.i).nOut);
     }
-    if (r.rejected) {
-      ++nRejected;
-      if (r.verdict == Verdict::noResults) ++byRule[0];
-      if (r.verdict == Verdict::rmsAboveLimit) ++byRule[1];
-      if (r.verdict == Verdict::badObsOutLines) ++byRule[2];
-    }
-    if (!r.screened) ++nUnscreened;
   }
+  const VerdictCounts& judged = verdictCounts();
+  const int nRejected = judged.rejected();
+  const int nUnscreened = judged.notScreened;
+  const int byRule[3] = {judged.noResults, judged.rmsAboveLimit, judged.badObsOutLines};
   Axes ax;
   ax.rmsTop = chartRmsAxis(rmsOpt ? rmsLim : 0.0, std::move(rmsValues));
   // The "OUT" lines share the rule of the RMS axis: LINOUT stands with room
@@ -708,7 +702,7 @@ void writeStationChart() {
     y += titleLineH;
   }
   std::string counts = std::to_string(nSta) + (nSta == 1 ? " station: " : " stations: ");
-  counts += std::to_string(nSta - nRejected - nUnscreened) + " accepted, ";
+  counts += std::to_string(judged.accepted) + " accepted, ";
   counts += std::to_string(nRejected) + " rejected";
   if (nRejected > 0) {
     std::string why;

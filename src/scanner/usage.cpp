@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -69,10 +68,6 @@ constexpr const char* helpText =
     "\n"
     "The manual page tells every keyword, rule, file and message: man ptscan\n";
 
-bool writeAll(int fd, std::string_view text) {
-  return textrec::writeAll(fd, text) == 0;
-}
-
 // The first value of a keyword as the run took it, its variables resolved;
 // read from the record directly, since the run is over.
 std::string keywordFile(std::string_view keyWord) {
@@ -133,7 +128,7 @@ std::optional<std::string> infoText(const std::vector<std::string>& args) {
 std::optional<int> answerInfoRequest() {
   const std::optional<std::string> text = infoText(runprot::commandArgs());
   if (!text) return std::nullopt;
-  return writeAll(1, *text) ? 0 : 1;
+  return textrec::writeAll(1, *text) == 0 ? 0 : 1;
 }
 
 std::string endOfRunLines(int exitStatus, const std::vector<std::string>& args,
@@ -182,8 +177,9 @@ void endRunProcess(int exitStatus) {
     files::RPLENVAR(0, failed);
     failed = std::string(textrec::stripped(failed));
   }
-  (void)writeAll(2, endOfRunLines(exitStatus, runprot::commandArgs(), errorChannel(), failed,
-                                  currentFolder(), runMessageCount(), missingFolderOf(failed)));
+  (void)textrec::writeAll(
+      2, endOfRunLines(exitStatus, runprot::commandArgs(), errorChannel(), failed, currentFolder(),
+                       runMessageCount(), missingFolderOf(failed)));
   std::_Exit(exitStatus);
 }
 

@@ -345,6 +345,46 @@ const std::vector<Mistake>& mistakes() {
        1,
        1,
        nullptr},
+      // The station history is checked as its row in the keyword table says,
+      // and its own messages are the ones claimed.
+      {"station history in a missing folder",
+       "STAPLT 1  \"STATIONS.SVG\"",
+       "STAPLT 1  \"STATIONS.SVG\"\nSTAHIS 1  \"nodir/history.sqlite\"",
+       nullptr,
+       {"problem: line 66: STAHIS: the folder \"nodir\" does not exist; a run ends with an error "
+        "and writes: *** PG PTSCAN: THE FOLDER OF AN OUTPUT FILE DOES NOT EXIST"},
+       1,
+       1,
+       nullptr},
+      {"station history naming another output",
+       "STAPLT 1  \"STATIONS.SVG\"",
+       "STAPLT 1  \"STATIONS.SVG\"\nSTAHIS 1  \"STATIONS.CSV\"",
+       nullptr,
+       {"problem: line 66: STAHIS: names the file of STAREP; a run ends with an error and writes: "
+        "*** PG PTSCAN: TWO OUTPUT FILES WOULD BE THE SAME FILE"},
+       1,
+       1,
+       nullptr},
+      {"station history window out of range",
+       "STAPLT 1  \"STATIONS.SVG\"",
+       "STAPLT 1  \"STATIONS.SVG\"\nSTAHIS 1  \"history.sqlite\"\nSTAHISN 1  \"0\"",
+       nullptr,
+       {"file: STAHIS: \"history.sqlite\", written",
+        "problem: line 67: STAHISN: \"0\" is out of its range, 1 to 1000; a run ends with an error "
+        "and writes: *** PG PTSCAN: wrong entry for keyword \"STAHISN\" in the input file"},
+       1,
+       1,
+       nullptr},
+      {"station history without the session",
+       "SES_INFO 1  \"3430\"",
+       "SES_INFO 1  \"\"\nSTAHIS 1  \"history.sqlite\"",
+       nullptr,
+       {"problem: line 9: STAHIS: a station history records the session of the run, and SES_INFO "
+        "or YR4_INFO is blank; a run ends with an error and writes: *** PG PTSCAN: STATION "
+        "HISTORY NEEDS THE SESSION OF THE RUN"},
+       1,
+       1,
+       nullptr},
   };
   return table;
 }
