@@ -192,7 +192,8 @@ std::vector<std::string> readFileNames() {
   return names;
 }
 
-void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam) {
+void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam,
+              bool hold) {
   if (textrec::isBlank(filNam)) return;
   // The output is identified once; a campaign lists a thousand inputs.
   const fs::path cwd = currentDir();
@@ -231,7 +232,11 @@ void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_vi
     runprot::EXITRC(2);
   }
   // The output is the run's from here on: locked, or the run ends.
-  holdOutput(msgHead, keyWord, filNam);
+  if (hold) {
+    holdOutput(msgHead, keyWord, filNam);
+  } else {
+    outputFiles.push_back({std::string(textrec::trimmed(keyWord)), std::string(filNam)});
+  }
 }
 
 }  // namespace files

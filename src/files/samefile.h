@@ -46,7 +46,10 @@ void setClashHook(ClashHook hook);
 // readFileNames() or the file of another output of outputFiles; otherwise
 // holds it in the output register (holdOutput), which ends the run when its
 // lock cannot be taken. msgHead is the caller's message head,
-// " *** SR OPNSYS: " or " *** PG PTSCAN: ".
-void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam);
+// " *** SR OPNSYS: " or " *** PG PTSCAN: ". An output written in place and
+// shared by runs (hold false: the station history, which its database
+// keeps apart) is only entered in outputFiles, for the clash checks.
+void CKOUTFIL(std::string_view msgHead, std::string_view keyWord, std::string_view filNam,
+              bool hold = true);
 
 }  // namespace files

@@ -8,7 +8,6 @@
 
 #include "files/filnam.h"
 #include "files/outputregister.h"
-#include "files/samefile.h"
 #include "history/store.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
@@ -67,30 +66,6 @@ int readWindow() {
   return value;
 }
 
-// The history must be a file of its own: not read by the run, not one of
-// its other outputs. It is not locked like them: runs of many sessions
-// share it, and the database keeps them apart.
-void checkClash() {
-  for (const std::string& input : files::readFileNames()) {
-    if (!files::sameFile(run.path, input)) continue;
-    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,/,16X,A,A,/)",
-                    std::string(msgHead) + "OUTPUT FILE WOULD OVERWRITE AN INPUT FILE",
-                    "KEYWORD: ", "STAHIS", "FILE   : ", run.path);
-    runprot::EXITRC(2);
-  }
-  for (const files::OutputFile& other : files::outputFiles) {
-    if (textrec::eqPadded(other.keyWord, "STAHIS") || !files::sameFile(run.path, other.name)) {
-      continue;
-    }
-    textrec::putRec(runprot::errLfn, "(/,A,/,16X,A,A,A,A,/,16X,A,A,/)",
-                    std::string(msgHead) + "TWO OUTPUT FILES WOULD BE THE SAME FILE",
-                    "KEYWORDS: ", textrec::trimmed(other.keyWord), " AND ", "STAHIS",
-                    "FILE    : ", run.path);
-    runprot::EXITRC(2);
-  }
-  files::outputFiles.push_back({"STAHIS", run.path});
-}
-
 // ISO 8601 local time with milliseconds and the offset from UTC.
 std::string isoNow() {
   int v[8] = {};
@@ -139,7 +114,6 @@ void openHistory() {
   files::RPLENVAR(2, name);
   run.path = std::string(textrec::trimmed(textrec::stripped(name)));
   run.window = readWindow();
-  checkClash();
 
   SessionKey& key = run.session.key;
   key.campaign = firstValue("CAMPAIGN");

@@ -224,12 +224,12 @@ namespace {
 // The outputs that the run writes. Each must be a file of its own: not an
 // input, not the program output or error file, not another of these; and
 // its folder must be there before the scan. The run summary has been
-// checked as soon as the channels were open; the station history, which
-// is not held like the data outputs, checks its clashes when it is opened.
+// checked as soon as the channels were open. The station history is not
+// held like the data outputs: runs of many sessions share it.
 void checkOutputFiles() {
   for (const KnownKeyword* k : outputKeywords()) {
     if (k->name == "RUNSUM" || !keywordInForce(*k)) continue;
-    if (k->writtenWhole()) files::CKOUTFIL(" *** PG PTSCAN: ", k->name, *k->fileName);
+    files::CKOUTFIL(" *** PG PTSCAN: ", k->name, *k->fileName, k->writtenWhole());
     CKOUTDIR(k->name, *k->fileName);
   }
 }
