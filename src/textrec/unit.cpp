@@ -24,14 +24,13 @@ namespace textrec {
 
 namespace units {
 
-int UnitTable::flush(int lfn, Unit& u) {
+int UnitTable::flush(Unit& u) {
   if (u.firstErrno != 0) {
     u.wbuf.clear();
     return u.firstErrno;
   }
   if (u.wbuf.empty()) return 0;
-  int rc = fault(lfn, FaultOp::flush);
-  if (rc == 0) rc = writeAll(u.fd, u.wbuf);
+  const int rc = writeAll(u.fd, u.wbuf);
   // A failed write drops its data: keeping it would only fail again and grow.
   u.wbuf.clear();
   if (rc != 0) u.firstErrno = rc;
@@ -119,8 +118,7 @@ int openOutput(const std::string& name, const OpenRequest& req, Unit& u) {
   return 0;
 }
 
-int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
-  if (int err = table().strike(FaultOp::open, lfn, name, nullptr)) return err;
+int openFile(std::string_view name, const OpenRequest& req, Unit& u) {
   if (req.output != OutputKind::none && !req.readOnly &&
       (req.status == OpenStatus::unknown || req.status == OpenStatus::newFile)) {
     return openOutput(std::string(name), req, u);
@@ -190,7 +188,7 @@ int openFile(int lfn, std::string_view name, const OpenRequest& req, Unit& u) {
 int openUnit(int lfn, std::string_view name, const OpenRequest& req) {
   closeUnit(lfn);
   Unit fresh;
-  int rc = openFile(lfn, trimmed(name), req, fresh);
+  int rc = openFile(trimmed(name), req, fresh);
   if (rc != 0) return rc;
   table().add(lfn) = std::move(fresh);
   return 0;
@@ -214,7 +212,6 @@ void handOver(ClosedWhole closed) {
 // commit, or goes at once when the output failed or is to be deleted (then
 // the deletion of its file is handed over).
 int closeWhole(UnitTable& t, int lfn, Unit& u, bool deleteFile) {
-  if (const int injected = t.fault(lfn, FaultOp::close)) fail(u, injected);
   if (u.firstErrno == 0 && !deleteFile) {
     handOver({lfn, u.name, u.target, u.temp, u.fd});
     t.remove(lfn);
@@ -240,7 +237,7 @@ int closeUnit(int lfn, bool deleteFile) {
   UnitTable& t = table();
   Unit* u = t.find(lfn);
   if (!u) return 0;
-  int rc = t.flush(lfn, *u);
+  int rc = t.flush(*u);
   if (u->standard) return rc;
   if (u->ahead) {
     u->ahead->job.wait();
@@ -248,9 +245,7 @@ int closeUnit(int lfn, bool deleteFile) {
     u->ahead.reset();
   }
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
-  const int injected = t.fault(lfn, FaultOp::close);
   if (sys().close(u->fd) != 0) fail(*u, errno);
-  if (injected != 0) fail(*u, injected);
   rc = u->firstErrno;
   // A file deleted at its close leaves no failure behind; one that stays
   // keeps its failure until it is reported.
@@ -273,7 +268,7 @@ int closeUnit(int lfn, bool deleteFile) {
 int rewindUnit(int lfn) {
   Unit* u = table().find(lfn);
   if (!u) return EBADF;
-  int rc = table().flush(lfn, *u);
+  int rc = table().flush(*u);
   if (const int ahead = stopAhead(*u); rc == 0) rc = ahead;
   u->rpos = u->rend = 0;
   u->atEnd = false;
@@ -333,7 +328,7 @@ int inquireName(std::string_view name, NameInquiry& out) {
 int openUnitTakingOver(int lfn, std::string_view name, const OpenRequest& req) {
   if (req.status == OpenStatus::scratch) return EINVAL;
   Unit fresh;
-  if (int rc = openFile(lfn, trimmed(name), req, fresh)) return rc;
+  if (int rc = openFile(trimmed(name), req, fresh)) return rc;
   // An existing file keeps its identity from the inquiry to the open, and a
   // created one had none to be found by: the identity of the open file tells
   // what an inquiry before the open would have told.
@@ -350,7 +345,7 @@ std::vector<int> openUnits() {
 }
 
 void flushAllUnits() {
-  for (auto& [lfn, u] : table().all()) table().flush(lfn, u);
+  for (auto& [lfn, u] : table().all()) table().flush(u);
 }
 
 int unitError(int lfn) {
@@ -360,7 +355,7 @@ int unitError(int lfn) {
 
 int flushUnit(int lfn) {
   Unit* u = table().find(lfn);
-  return u ? table().flush(lfn, *u) : 0;
+  return u ? table().flush(*u) : 0;
 }
 
 std::vector<UnitFailure> takeFailures(int onlyLfn) {
@@ -425,13 +420,8 @@ bool inputChanged(int lfn) {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
-void injectFault(const UnitFault& fault) {
-  table().arm(fault);
-}
-
-void clearFaults() {
+void clearFailures() {
   UnitTable& t = table();
-  t.clear();
   t.closedFailures().clear();
   // The console and standard input are never closed: their failures would
   // outlive the test that made them.

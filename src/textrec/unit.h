@@ -147,33 +147,8 @@ std::vector<UnitFailure> takeFailures(int onlyLfn = 0);
 // True while some open unit has failed (handed out or not).
 bool anyUnitFailed();
 
-// For tests of the paths that report failures: the nth write of a record,
-// or the nth writing-out of the buffer, to the unit on lfn from now on
-// fails with err; a close fault makes the next close of the unit fail. Each
-// of these faults happens once.
-//
-// The open and read faults strike `times` times in a row, from the nth on:
-// an open fault fails the nth open of the file of that name (as opened,
-// without trailing blanks; on any unit when lfn is 0) from now on, and the
-// opens after it, with err; a read fault makes the nth record read of the
-// unit on lfn from now on return an error with errno set to err, without
-// taking the record, which the read after it hands out. afterRead calls
-// action right after the nth record read of the unit has handed out its
-// record (or met the end), so that a test can change the file while it is
-// being read. A record read is one readLine, readRecord or LineSource::next.
-enum class FaultOp { write, flush, close, open, read, afterRead };
-struct UnitFault {
-  int lfn = 0;
-  FaultOp op = FaultOp::write;
-  int nth = 1;
-  int err = 0;
-  std::string name{};              // open faults only
-  int times = 1;                   // open and read faults only
-  std::function<void()> action{};  // afterRead only
-};
-void injectFault(const UnitFault& fault);
-// Disarms every fault and forgets the failures recorded so far, the
-// console's included (it is never closed), so that the next test starts clean.
-void clearFaults();
+// Forgets the failures recorded so far, the console's included (it is
+// never closed), so that the next test starts clean. Tests only.
+void clearFailures();
 
 }  // namespace textrec

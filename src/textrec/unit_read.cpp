@@ -18,8 +18,6 @@
 
 namespace textrec {
 
-bool detail::readFaultsArmed = false;
-
 namespace units {
 
 namespace {
@@ -145,7 +143,7 @@ namespace {
 RecStatus readLineOf(int lfn, std::size_t len, Line& line) {
   Unit* u = table().find(lfn);
   if (!u || !u->readable) return RecStatus::error;
-  if (!u->wbuf.empty() && table().flush(lfn, *u) != 0) return RecStatus::error;
+  if (!u->wbuf.empty() && table().flush(*u) != 0) return RecStatus::error;
   u->cutOnWrite = !u->standard;
 
   if (u->atEnd) {
@@ -167,27 +165,9 @@ RecStatus readLineOf(int lfn, std::size_t len, Line& line) {
   return readLineSlow(*u, len, line);
 }
 
-// A read while read faults are armed: counted, failed when a fault strikes,
-// followed by the actions that wait for it.
-RecStatus readLineCounted(int lfn, std::size_t len, Line& line) {
-  std::vector<std::function<void()>> after;
-  const int err = table().strike(FaultOp::read, lfn, {}, &after);
-  RecStatus st = RecStatus::error;
-  if (err == 0) {
-    st = readLineOf(lfn, len, line);
-  } else {
-    line = Line();
-  }
-  for (const auto& action : after) action();
-  if (err != 0) errno = err;
-  return st;
-}
-
 }  // namespace
 
 RecStatus readLine(int lfn, std::size_t len, Line& line) {
-  if (detail::readFaultsArmed) [[unlikely]]
-    return readLineCounted(lfn, len, line);
   return readLineOf(lfn, len, line);
 }
 

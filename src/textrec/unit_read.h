@@ -51,10 +51,6 @@ void readAhead(int lfn, bool always = false);
 void readSoon(std::vector<std::string> names, bool always = false);
 
 namespace detail {
-// Set while a read or afterRead fault is armed: the reads of every unit then
-// take the path that counts them. Tests only; a shipped run never sets it.
-extern bool readFaultsArmed;
-
 // Waits until the files that readSoon is reading have been read, so that a
 // test can change them after it. Tests only.
 void settleSoon();
@@ -96,8 +92,7 @@ class LineSource {
   template <class Take>
   Taken takeWhile(std::size_t len, Line& out, int max, Take&& take) {
     Taken t;
-    if (detail::readFaultsArmed || cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_)
-        [[unlikely]]
+    if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
       return t;
     const char* cur = cur_;
     const char* blk = blk_;
@@ -129,8 +124,6 @@ class LineSource {
   }
 
   RecStatus next(std::size_t len, Line& out) {
-    if (detail::readFaultsArmed) [[unlikely]]
-      return refill(len, out);
     // The window is still the unit's own unread part, unless another read
     // of the unit has moved on or refilled the buffer since.
     if (cur_ != end_ && *fills_ == fillsSeen_ && base_ + *rpos_ == cur_) {

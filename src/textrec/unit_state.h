@@ -125,16 +125,6 @@ struct Unit {
   bool reported = false;  // handed out by takeFailures()
 };
 
-struct ArmedFault {
-  UnitFault fault;
-  int seen = 0;
-};
-
-// The count of opens or reads at which a repeated fault strikes for the last time.
-inline int lastStrike(const UnitFault& f) {
-  return f.op == FaultOp::afterRead ? f.nth : f.nth + std::max(f.times, 1) - 1;
-}
-
 // Buffers of one size that units give back for the next ones to take. A
 // campaign reads a thousand files one after the other, and a fresh buffer
 // for each would be taken from the system and touched anew every time. The
@@ -169,7 +159,7 @@ class UnitTable {
     setStandard(stdoutLfn);
   }
   ~UnitTable() {
-    for (auto& [lfn, u] : units_) flush(lfn, u);
+    for (auto& [lfn, u] : units_) flush(u);
   }
 
   Unit* find(int lfn) {
@@ -205,61 +195,8 @@ class UnitTable {
   std::unique_ptr<char[]> takeWholeBuffer() { return wholeBuffers_.take(); }
   void giveWholeBuffer(std::unique_ptr<char[]> b) { wholeBuffers_.give(std::move(b)); }
 
-  int flush(int lfn, Unit& u);
+  int flush(Unit& u);
 
-  // The errno of an armed fault that strikes now, else 0.
-  int fault(int lfn, FaultOp op) {
-    if (faults_.empty()) return 0;
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-      if (it->fault.lfn != lfn || it->fault.op != op) continue;
-      if (++it->seen < it->fault.nth) return 0;
-      const int err = it->fault.err;
-      faults_.erase(it);
-      return err;
-    }
-    return 0;
-  }
-  // The errno of an open or read fault that strikes at this open or read,
-  // else 0; every armed fault of the kind counts it. The actions of the
-  // afterRead faults that strike are added to after.
-  int strike(FaultOp op, int lfn, std::string_view name,
-             std::vector<std::function<void()>>* after) {
-    if (faults_.empty()) return 0;
-    int err = 0;
-    bool spent = false;
-    for (ArmedFault& a : faults_) {
-      const UnitFault& f = a.fault;
-      const bool mine =
-          op == FaultOp::open
-              ? f.op == FaultOp::open && (f.lfn == 0 || f.lfn == lfn) && f.name == name
-              : (f.op == FaultOp::read || f.op == FaultOp::afterRead) && f.lfn == lfn;
-      if (!mine || ++a.seen < f.nth) continue;
-      if (f.op == FaultOp::afterRead) {
-        if (after && f.action) after->push_back(f.action);
-      } else if (err == 0) {
-        err = f.err;
-      }
-      spent = spent || a.seen >= lastStrike(f);
-    }
-    if (spent) {
-      std::erase_if(faults_, [](const ArmedFault& a) {
-        const FaultOp kind = a.fault.op;
-        const bool repeated =
-            kind == FaultOp::open || kind == FaultOp::read || kind == FaultOp::afterRead;
-        return repeated && a.seen >= lastStrike(a.fault);
-      });
-      rearm();
-    }
-    return err;
-  }
-  void arm(const UnitFault& f) {
-    faults_.push_back({f, 0});
-    rearm();
-  }
-  void clear() {
-    faults_.clear();
-    rearm();
-  }
   // Failures of units closed before anyone reported them.
   std::vector<UnitFailure>& closedFailures() { return closed_; }
 
@@ -291,18 +228,11 @@ class UnitTable {
 
   void forget() { recent_ = {}; }
 
-  void rearm() {
-    detail::readFaultsArmed = std::any_of(faults_.begin(), faults_.end(), [](const ArmedFault& a) {
-      return a.fault.op == FaultOp::read || a.fault.op == FaultOp::afterRead;
-    });
-  }
-
   struct Recent {
     int lfn = 0;
     Unit* unit = nullptr;
   };
   std::map<int, Unit> units_;
-  std::vector<ArmedFault> faults_;
   std::vector<UnitFailure> closed_;
   std::array<Recent, 2> recent_{};
   int next_ = 0;

@@ -42,10 +42,9 @@ void setRecordTapAt(const int* lfn, RecordTap tap) {
 
 namespace {
 
-int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
+int writeTo(UnitTable& t, Unit* u, std::string_view rec) {
   if (!u || !u->writable) return EBADF;
   if (u->firstErrno != 0) return u->firstErrno;
-  if (int rc = t.fault(lfn, FaultOp::write)) return fail(*u, rc);
   if (u->rend > 0 || u->atEnd || u->ahead) {
     if (int rc = dropReadAhead(*u)) return fail(*u, rc);
   }
@@ -57,7 +56,7 @@ int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
     if (pos < 0 || ::ftruncate(u->fd, pos) != 0) return fail(*u, errno);
   }
   if (u->wbuf.size() + rec.size() + 1 > bufSize) {
-    if (int rc = t.flush(lfn, *u)) return rc;
+    if (int rc = t.flush(*u)) return rc;
     if (rec.size() + 1 > bufSize) {
       // A record larger than the buffer goes straight to the file.
       int rc = writeAll(u->fd, rec);
@@ -75,7 +74,7 @@ int writeTo(UnitTable& t, int lfn, Unit* u, std::string_view rec) {
 
 int writeRecord(int lfn, std::string_view rec) {
   UnitTable& t = table();
-  return writeTo(t, lfn, t.find(lfn), rec);
+  return writeTo(t, t.find(lfn), rec);
 }
 
 int writeRecordOrConsole(int lfn, std::string_view rec) {
@@ -85,7 +84,7 @@ int writeRecordOrConsole(int lfn, std::string_view rec) {
     lfn = stdoutLfn;
     u = t.find(lfn);
   }
-  writeTo(t, lfn, u, rec);
+  writeTo(t, u, rec);
   return lfn;
 }
 

@@ -14,6 +14,7 @@
 #include "runprot/pritit.h"
 #include "runprot/process.h"
 #include "runprot/timing.h"
+#include "support/failing_calls.h"
 #include "textrec/fixtext.h"
 #include "textrec/unit.h"
 
@@ -33,7 +34,8 @@ void RunFixture::SetUp() {
 }
 
 void RunFixture::TearDown() {
-  textrec::clearFaults();
+  testsupport::clearCallFaults();
+  textrec::clearFailures();
   for (int lfn : textrec::openUnits()) {
     if (lfn >= 10) textrec::closeUnit(lfn);
   }

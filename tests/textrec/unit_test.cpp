@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/failing_calls.h"
 #include "textrec/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -435,57 +436,59 @@ TEST_F(UnitTest, ConsoleAndInputStayOpen) {
 
 namespace {
 
-// The injected faults and what the file and the unit show afterwards. Three
-// records are written and the unit is closed (deleting the file when asked).
+// The failed system calls and what the file and the unit show afterwards.
+// Three records are written, each flushed when asked, and the unit is closed
+// (deleting the file when asked).
 struct FaultCase {
   const char* label;
-  textrec::FaultOp op;
+  testsupport::Call call;
   int nth;
+  bool flushEach;
   bool deleteAtClose;
   const char* fileAfter;  // nullptr: the file is gone
   bool failureLeft;       // a failure is left for the report
 };
 
 const FaultCase faultCases[] = {
-    // The second record fails: neither it nor any later record reaches the file.
-    {"SecondWrite", textrec::FaultOp::write, 2, false, "", true},
+    // The second write fails: neither its record nor any later one reaches the file.
+    {"SecondWrite", testsupport::Call::write, 2, true, false, "r1\n", true},
     // The buffer is written out only at the close, where it fails whole.
-    {"Flush", textrec::FaultOp::flush, 1, false, "", true},
+    {"WriteAtClose", testsupport::Call::write, 1, false, false, "", true},
     // The records are in the file, but the close says it may not be.
-    {"Close", textrec::FaultOp::close, 1, false, "r1\nr2\nr3\n", true},
+    {"Close", testsupport::Call::close, 1, false, false, "r1\nr2\nr3\n", true},
     // A failed file that is deleted at its close leaves nothing to report.
-    {"WriteOfDeletedFile", textrec::FaultOp::write, 1, true, nullptr, false},
+    {"WriteOfDeletedFile", testsupport::Call::write, 1, false, true, nullptr, false},
 };
 
-class UnitFaultTest : public UnitTest, public ::testing::WithParamInterface<FaultCase> {
- protected:
-  void TearDown() override {
-    textrec::clearFaults();
-    UnitTest::TearDown();
-  }
-};
-
-// The fault tests that are not a table of cases: the faults are cleared
-// after each, whatever it left armed.
+// The fault tests: the faults and failures are cleared after each, whatever
+// it left armed.
 class UnitSeamTest : public UnitTest {
  protected:
   void TearDown() override {
-    textrec::clearFaults();
     UnitTest::TearDown();
+    testsupport::clearCallFaults();
+    textrec::clearFailures();
   }
 };
 
+class UnitFaultTest : public UnitSeamTest, public ::testing::WithParamInterface<FaultCase> {};
+
 TEST_P(UnitFaultTest, FailureSticksToTheUnitAndIsHandedOutOnce) {
   const FaultCase& c = GetParam();
+  testsupport::failCall({.file = path("f"), .call = c.call, .nth = c.nth, .err = ENOSPC});
   ASSERT_EQ(textrec::openUnit(lfn, path("f"), {}), 0);
-  textrec::injectFault({.lfn = lfn, .op = c.op, .nth = c.nth, .err = ENOSPC});
-  const int firstRc = textrec::writeRecord(lfn, "r1");
-  textrec::writeRecord(lfn, "r2");
-  textrec::writeRecord(lfn, "r3");
-  if (c.op == textrec::FaultOp::write) {
-    EXPECT_EQ(firstRc, c.nth == 1 ? ENOSPC : 0);
+  std::vector<int> rcs;
+  for (const char* rec : {"r1", "r2", "r3"}) {
+    rcs.push_back(textrec::writeRecord(lfn, rec));
+    if (c.flushEach) rcs.push_back(textrec::flushUnit(lfn));
+  }
+  if (c.flushEach) {
+    // The flush of r2 fails; r3 is refused.
+    EXPECT_EQ(rcs, (std::vector<int>{0, 0, 0, ENOSPC, ENOSPC, ENOSPC}));
     EXPECT_EQ(textrec::unitError(lfn), ENOSPC);
     EXPECT_EQ(textrec::writeRecord(lfn, "later"), ENOSPC) << "a failed unit takes no more records";
+  } else {
+    EXPECT_EQ(rcs, (std::vector<int>{0, 0, 0})) << "records are buffered";
   }
 
   const int closeRc = textrec::closeUnit(lfn, c.deleteAtClose);
@@ -511,10 +514,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnitFaultTest, ::testing::ValuesIn(faultCases),
                            return std::string(p.param.label);
                          });
 
-TEST_F(UnitTest, FaultOnOneUnitLeavesTheOthersAlone) {
+TEST_F(UnitSeamTest, FaultOnOneUnitLeavesTheOthersAlone) {
+  testsupport::failCall({.file = path("a"), .call = testsupport::Call::write, .err = EIO});
   ASSERT_EQ(textrec::openUnit(lfn, path("a"), {}), 0);
   ASSERT_EQ(textrec::openUnit(otherLfn, path("b"), {}), 0);
-  textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::flush, .err = EIO});
   textrec::writeRecord(lfn, "a");
   textrec::writeRecord(otherLfn, "b");
   EXPECT_EQ(textrec::flushUnit(otherLfn), 0);
@@ -526,58 +529,56 @@ TEST_F(UnitTest, FaultOnOneUnitLeavesTheOthersAlone) {
   EXPECT_TRUE(mine.empty());
   EXPECT_EQ(textrec::takeFailures(lfn).size(), 1U);
   EXPECT_EQ(get(path("b")), "b\n");
-  textrec::clearFaults();
 }
 
-// Opens of one name fail from the nth on, as often as asked, on any unit or
-// on one; other names and later opens are not touched.
-TEST_F(UnitSeamTest, OpenFaultsStrikeTheNamedFileOnly) {
+// A failed open of a file is the open's answer, as often as it fails in a
+// row; opens of other names are neither failed nor counted, and both kinds
+// of open reach the file by its name trimmed.
+TEST_F(UnitSeamTest, FailedOpensAreAnsweredForTheNamedFileOnly) {
   put(path("a"), "a\n");
   put(path("b"), "b\n");
   const textrec::OpenRequest old{.status = OpenStatus::oldFile};
   struct Case {
     const char* label;
-    int onLfn;  // the unit the fault is for, 0 for any
     int nth;
     int times;
     std::vector<int> rcs;  // of six opens of "a" on lfn
   };
   const Case cases[] = {
-      {"first", 0, 1, 1, {EBUSY, 0, 0, 0, 0, 0}},
-      {"third twice", 0, 3, 2, {0, 0, EBUSY, EBUSY, 0, 0}},
-      {"this unit", lfn, 2, 3, {0, EBUSY, EBUSY, EBUSY, 0, 0}},
-      {"another unit", otherLfn, 1, 1, {0, 0, 0, 0, 0, 0}},
+      {"first", 1, 1, {EBUSY, 0, 0, 0, 0, 0}},
+      {"third twice", 3, 2, {0, 0, EBUSY, EBUSY, 0, 0}},
+      {"second three times", 2, 3, {0, EBUSY, EBUSY, EBUSY, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    textrec::injectFault({.lfn = c.onLfn,
-                          .op = textrec::FaultOp::open,
-                          .nth = c.nth,
-                          .err = EBUSY,
-                          .name = path("a"),
-                          .times = c.times});
+    testsupport::failCall({.file = path("a"),
+                           .call = testsupport::Call::open,
+                           .nth = c.nth,
+                           .times = c.times,
+                           .err = EBUSY});
     std::vector<int> rcs;
     for (int k = 0; k < 6; ++k) {
-      // Another name in between is neither failed nor counted.
       EXPECT_EQ(textrec::openUnit(otherLfn, path("b"), old), 0);
-      // Both kinds of open count, as the name is spelled once trimmed.
       rcs.push_back(k % 2 == 0 ? textrec::openUnit(lfn, path("a") + "  ", old)
                                : textrec::openUnitTakingOver(lfn, path("a"), old));
     }
     EXPECT_EQ(rcs, c.rcs);
     EXPECT_TRUE(textrec::unitOpen(lfn));
-    textrec::clearFaults();
+    testsupport::clearCallFaults();
   }
 }
 
-// The nth record read of a unit fails without taking its record; the reads
-// of other units, and the reads after it, are as without the fault, through
-// each of the ways of reading.
+// A failed read fails one record read without taking its record; the reads
+// of other units, and the reads after it, are as without the failure,
+// through each of the ways of reading.
 TEST_F(UnitSeamTest, ReadFaultFailsOneReadAndTakesNothing) {
   put(path("f"), "r1\nr2\nr3\n");
   put(path("g"), "g1\ng2\n");
   for (int way = 0; way < 3; ++way) {
     SCOPED_TRACE(way);
+    // The third read call of f, one line each: the record after r2.
+    testsupport::failCall(
+        {.file = path("f"), .call = testsupport::Call::read, .nth = 3, .err = EIO});
     ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
     ASSERT_EQ(textrec::openUnit(otherLfn, path("g"), {.status = OpenStatus::oldFile}), 0);
     textrec::LineSource source(lfn);
@@ -591,9 +592,8 @@ TEST_F(UnitSeamTest, ReadFaultFailsOneReadAndTakesNothing) {
       return st;
     };
     std::string rec;
-    ASSERT_EQ(read(rec), RecStatus::ok);  // read before the fault: not counted
+    ASSERT_EQ(read(rec), RecStatus::ok);
     EXPECT_EQ(rec, "r1");
-    textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::read, .nth = 2, .err = EIO});
     EXPECT_EQ(read(rec), RecStatus::ok);
     EXPECT_EQ(rec, "r2");
     EXPECT_EQ(textrec::readRecord(otherLfn, rec, 2), RecStatus::ok);
@@ -606,30 +606,32 @@ TEST_F(UnitSeamTest, ReadFaultFailsOneReadAndTakesNothing) {
     EXPECT_EQ(read(rec), RecStatus::eof);
     EXPECT_EQ(textrec::readRecord(otherLfn, rec, 2), RecStatus::ok);
     EXPECT_EQ(rec, "g2");
-    EXPECT_FALSE(textrec::anyUnitFailed()) << "a read fault does not stick to the unit";
+    EXPECT_FALSE(textrec::anyUnitFailed()) << "a failed read does not stick to the unit";
     textrec::closeUnit(lfn);
     textrec::closeUnit(otherLfn);
+    testsupport::clearCallFaults();
   }
 }
 
-// The action of an afterRead fault runs once, right after its read has
-// handed out its record: a file cut there is seen cut by the reads after it
-// once the bytes read ahead are used up.
-TEST_F(UnitSeamTest, ActionRunsRightAfterTheNthRead) {
+// The action runs once, between the nth read of the file and the one after
+// it: the record that read handed out is kept, and the reads after it see
+// the file cut.
+TEST_F(UnitSeamTest, ActionRunsBetweenTheNthReadAndTheNext) {
   put(path("f"), "r1\nr2\nr3\n");
-  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
   std::vector<std::string> seen;
   textrec::Line l;
-  textrec::injectFault({.lfn = lfn, .op = textrec::FaultOp::afterRead, .nth = 2, .action = [&] {
-                          seen.push_back("after " + std::string(l.view()));
-                          fs::resize_file(path("f"), 3);
-                        }});
+  testsupport::failCall(
+      {.file = path("f"), .call = testsupport::Call::read, .nth = 2, .action = [&] {
+         seen.push_back("after " + std::string(l.view()));
+         fs::resize_file(path("f"), 3);
+       }});
+  ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
   textrec::LineSource source(lfn);
   for (int k = 0; k < 4; ++k) {
     const RecStatus st = source.next(2, l);
     seen.push_back(st == RecStatus::ok ? std::string(l.view()) : "end");
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"r1", "after r2", "r2", "r3", "end"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"r1", "r2", "after r2", "end", "end"}));
   EXPECT_EQ(get(path("f")), "r1\n");
 }
 
