@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "support/failing_calls.h"
 #include "textrec/layout.h"
 
 namespace {
@@ -135,8 +136,8 @@ TEST_F(OpnfilTest, OpenThatSucceedsOnALaterAttemptIsReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     runprot::progName = textrec::fit(c.program, 8);
-    textrec::injectFault(
-        {.op = textrec::FaultOp::open, .err = EAGAIN, .name = file, .times = c.failures});
+    testsupport::failCall(
+        {.file = file, .call = testsupport::Call::open, .times = c.failures, .err = EAGAIN});
     int ios = -1;
     const auto [out, ended] = console([&] { files::OPNFIL(20, file, "OLD", "", "", "", ios); });
     EXPECT_EQ(ended, std::nullopt);
@@ -145,7 +146,7 @@ TEST_F(OpnfilTest, OpenThatSucceedsOnALaterAttemptIsReported) {
     EXPECT_EQ(textrec::unitOpen(20), c.ios == 0);
     EXPECT_FALSE(inpkey::inpKey.inOpen);
     textrec::closeUnit(20);
-    textrec::clearFaults();
+    testsupport::clearCallFaults();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "inpkey/inpkey.h"
+#include "support/failing_calls.h"
 
 namespace inpkey_test {
 namespace {
@@ -18,11 +19,11 @@ struct ReadCase {
   int failedRead = 0;  // the read of the file that fails, 0 for none
 };
 
-// Makes the nth read of the input file from now on fail.
-void failRead(int nth) {
+// Makes the nth read of the input file from now on fail; its reads hand
+// out one line each.
+void failRead(const std::string& file, int nth) {
   if (nth > 0) {
-    textrec::injectFault(
-        {.lfn = runprot::auxLfn, .op = textrec::FaultOp::read, .nth = nth, .err = EIO});
+    testsupport::failCall({.file = file, .call = testsupport::Call::read, .nth = nth, .err = EIO});
   }
 }
 
@@ -101,7 +102,7 @@ TEST_F(InpkeyTest, ReadsKeywordsAndValues) {
   for (const auto& c : readCases()) {
     SCOPED_TRACE(c.what);
     inpKey = inpkey::t_inpkey{};
-    failRead(c.failedRead);
+    failRead(path("TEST.INP"), c.failedRead);
     const std::string name = readInput(c.file);
     EXPECT_EQ(inpKey.status, 2);
     EXPECT_EQ(inpKey.nKey, static_cast<int>(c.keys.size()));
@@ -207,17 +208,18 @@ TEST_F(InpkeyTest, UnusableLinesEndTheRun) {
        "*** SR READKEYS: Value list cut short by the end of the file", "K 3"},
       {"a value list cut by 1001 blank lines", "K 2\n a\n" + std::string(1001, '\n') + "b\n",
        "*** SR READKEYS: Value list cut short by the end of the file", "K 2"},
-      // Reads: A, K, b, c, end; again A, K, b, c, end.
+      // Read calls: A, K, b, c; again A, K, b, c. The end is known from
+      // the size of the file, without a call.
       {"a read error in a value list, first pass", "A 1 a\nK 2\n b\n c\n",
        "*** SR READKEYS: Value list cut short by the end of the file", "K 2", 4},
       {"a read error in a value list, second pass", "A 1 a\nK 2\n b\n c\n",
-       "*** SR READKEYS: Value list cut short by the end of the file", "K 2", 8},
+       "*** SR READKEYS: Value list cut short by the end of the file", "K 2", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     inpKey = inpkey::t_inpkey{};
     recapture();
-    failRead(c.failedRead);
+    failRead(path("TEST.INP"), c.failedRead);
     EXPECT_EQ(readInputEnds(c.file), 1);
     const std::string expect = lines({"", c.message, "                 panel: " + path("TEST.INP"),
                                       "                 line : " + c.line, ""});

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "campaign_run.h"
+#include "support/failing_calls.h"
 #include "textrec/unit.h"
 
 namespace {
@@ -25,8 +26,7 @@ enum class Change { rewrittenInPlace, cut, replaced };
 
 struct ChangeCase {
   const char* label;
-  int lfn;
-  int nth;  // after this record read of the unit
+  int nth;  // after this read of the file, whose reads hand out one line each
   const char* file;
   Change change;
   const char* reportIn;  // the error channel at that point
@@ -34,17 +34,19 @@ struct ChangeCase {
 };
 
 const ChangeCase changeCases[] = {
-    {"PtsolvFileRewrittenInPlace", 11, 3, "ABCD0010.OUT", Change::rewrittenInPlace, "PTSCAN.ERR",
+    {"PtsolvFileRewrittenInPlace", 3, "ABCD0010.OUT", Change::rewrittenInPlace, "PTSCAN.ERR",
      " *** PG PTSCAN: "},
-    {"PtsolvFileCut", 11, 3, "ABCD0010.OUT", Change::cut, "PTSCAN.ERR", " *** PG PTSCAN: "},
-    {"PtsolvFileReplacedUnderItsName", 11, 3, "ABCD0010.OUT", Change::replaced, "PTSCAN.ERR",
+    {"PtsolvFileCut", 3, "ABCD0010.OUT", Change::cut, "PTSCAN.ERR", " *** PG PTSCAN: "},
+    {"PtsolvFileReplacedUnderItsName", 3, "ABCD0010.OUT", Change::replaced, "PTSCAN.ERR",
      " *** PG PTSCAN: "},
-    {"ClockFileCut", 993, 2, "BRDC3430.CLK", Change::cut, "PTSCAN.ERR", " *** PG PTSCAN: "},
-    {"ClockFileRewrittenInPlace", 993, 6, "BRDC3430.CLK", Change::rewrittenInPlace, "PTSCAN.ERR",
+    // Cut after the header and two records: a cut within the header is met
+    // there, as a header cut short.
+    {"ClockFileCut", 7, "BRDC3430.CLK", Change::cut, "PTSCAN.ERR", " *** PG PTSCAN: "},
+    {"ClockFileRewrittenInPlace", 6, "BRDC3430.CLK", Change::rewrittenInPlace, "PTSCAN.ERR",
      " *** PG PTSCAN: "},
-    // The read that meets the end of the first pass over the options file:
+    // The last line of the first pass over the options file (65 lines):
     // the file changes between the two passes.
-    {"OptionsFileBetweenItsPasses", 999, 58, "PTSCAN.INP", Change::rewrittenInPlace, "console.cap",
+    {"OptionsFileBetweenItsPasses", 65, "PTSCAN.INP", Change::rewrittenInPlace, "console.cap",
      " *** SR READINPF: "},
 };
 
@@ -89,8 +91,8 @@ TEST_P(ChangedInput, EndsTheRunNamingTheFileAndKeepsTheOldOutputs) {
     writeFile(out, std::string("OLD ") + out + "\n");
   }
   const std::string target = path(c.file);
-  textrec::injectFault(
-      {.lfn = c.lfn, .op = textrec::FaultOp::afterRead, .nth = c.nth, .action = [&] {
+  testsupport::failCall(
+      {.file = target, .call = testsupport::Call::read, .nth = c.nth, .action = [&] {
          changeFile(target, c.change);
        }});
 
@@ -116,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, ChangedInput, ::testing::ValuesIn(changeCas
 // above fail because of their change.
 TEST_F(CampaignRun, InputsReadWithoutChangeEndWell) {
   for (const ChangeCase& c : changeCases) {
-    textrec::injectFault(
-        {.lfn = c.lfn, .op = textrec::FaultOp::afterRead, .nth = c.nth, .action = [] {}});
+    testsupport::failCall(
+        {.file = path(c.file), .call = testsupport::Call::read, .nth = c.nth, .action = [] {}});
   }
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(readText("PTSCAN.ERR").find("CHANGED"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "files/outputregister.h"
 #include "scan_fixture.h"
 #include "scanner/state.h"
+#include "support/failing_calls.h"
 #include "textrec/unit.h"
 
 namespace {
@@ -90,8 +91,10 @@ TEST_F(ClockFileTest, ShortOrUnreadableFileIsAReadingError) {
     SetUp();
     writeLines("IN.CLK", c.lines);
     if (c.failedRead > 0) {
-      textrec::injectFault(
-          {.lfn = scanner::clkLfn, .op = textrec::FaultOp::read, .nth = c.failedRead, .err = EIO});
+      testsupport::failCall({.file = path("IN.CLK"),
+                             .call = testsupport::Call::read,
+                             .nth = c.failedRead,
+                             .err = EIO});
     }
     remove({3});
     EXPECT_EQ(endStatus([] { scanner::adaptClockFile(); }), 1);

@@ -17,6 +17,7 @@
 #include "campaign_run.h"
 #include "runprot/process.h"
 #include "scanner/ptscan.h"
+#include "support/failing_calls.h"
 #include "support/run_fixture.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
@@ -26,13 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using campaigntest::CampaignRun;
-using textrec::FaultOp;
+using testsupport::Call;
 
 struct FailureCase {
   const char* label;
   int lfn;
-  FaultOp op;
-  int nth;
+  Call call;  // failed on the file the report names, the first of its kind
   int err;
   const char* dropKeys;  // keywords taken out of the example options
   const char* reportIn;  // "PTSCAN.ERR", "console" or "stderr"
@@ -40,6 +40,7 @@ struct FailureCase {
   const char* fileName;  // as the report names it
 };
 
+// Records are buffered: a write fails at the first write call to the file.
 // The unit numbers as the driver uses them: program output, error file, the
 // list of rejected stations, the list of accepted stations, the adapted
 // clock file, the console.
@@ -51,23 +52,24 @@ constexpr const char* mergeKeys = "ERRMRG SYSERR DESCR_SYSERR";
 constexpr const char* warnKeys = "CLKOUT";
 
 const FailureCase failureCases[] = {
-    {"ProgramOutputWrite", 998, FaultOp::write, 5, ENOSPC, "", "PTSCAN.ERR",
+    {"ProgramOutputWrite", 998, Call::write, ENOSPC, "", "PTSCAN.ERR",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
-    {"ProgramOutputFlush", 998, FaultOp::flush, 1, EFBIG, "", "PTSCAN.ERR",
+    {"ProgramOutputFlush", 998, Call::write, EFBIG, "", "PTSCAN.ERR",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
-    {"ProgramOutputWithErrorsMerged", 998, FaultOp::write, 1, EIO, mergeKeys, "console",
+    {"ProgramOutputWithErrorsMerged", 998, Call::write, EIO, mergeKeys, "console",
      " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.OUT"},
-    {"ErrorFileFlush", 997, FaultOp::flush, 1, EIO, warnKeys, "console",
-     " *** SR EXIT_PGM: WRITE FAILED", "PTSCAN.ERR"},
-    {"RejectedListWrite", 11, FaultOp::write, 2, ENOSPC, "", "PTSCAN.ERR",
-     " *** PG PTSCAN: WRITE FAILED", "BADSTA.LST"},
-    {"AcceptedListClose", 501, FaultOp::close, 1, EDQUOT, "", "PTSCAN.ERR",
-     " *** PG PTSCAN: WRITE FAILED", "OKSTA.LST"},
-    {"ClockFileFlush", 999, FaultOp::flush, 1, ENOSPC, "", "PTSCAN.ERR",
-     " *** PG PTSCAN: WRITE FAILED", "BRDC343A.CLK"},
-    {"ConsoleBesideFiles", 6, FaultOp::flush, 1, EPIPE, "", "PTSCAN.ERR",
+    {"ErrorFileFlush", 997, Call::write, EIO, warnKeys, "console", " *** SR EXIT_PGM: WRITE FAILED",
+     "PTSCAN.ERR"},
+    {"RejectedListWrite", 11, Call::write, ENOSPC, "", "PTSCAN.ERR", " *** PG PTSCAN: WRITE FAILED",
+     "BADSTA.LST"},
+    // A whole output is closed at the commit of the outputs, in the end of the run.
+    {"AcceptedListClose", 501, Call::close, EDQUOT, "", "PTSCAN.ERR",
+     " *** SR EXITRC: WRITE FAILED", "OKSTA.LST"},
+    {"ClockFileFlush", 999, Call::write, ENOSPC, "", "PTSCAN.ERR", " *** PG PTSCAN: WRITE FAILED",
+     "BRDC343A.CLK"},
+    {"ConsoleBesideFiles", 6, Call::write, EPIPE, "", "PTSCAN.ERR",
      " *** SR CPUFINAL: WRITE FAILED", "standard output"},
-    {"ConsoleAsOnlyChannel", 6, FaultOp::flush, 1, ENOSPC, channelKeys, "stderr",
+    {"ConsoleAsOnlyChannel", 6, Call::write, ENOSPC, channelKeys, "stderr",
      " *** SR EXIT_PGM: WRITE FAILED", "standard output"},
 };
 
@@ -76,7 +78,11 @@ class OutputFailure : public CampaignRun, public ::testing::WithParamInterface<F
 TEST_P(OutputFailure, IsReportedAndEndsTheRunWithAnError) {
   const FailureCase& c = GetParam();
   dropKeys(c.dropKeys);
-  textrec::injectFault({.lfn = c.lfn, .op = c.op, .nth = c.nth, .err = c.err});
+  if (std::string(c.fileName) == "standard output") {
+    testsupport::failCall({.fd = 1, .call = c.call, .err = c.err});
+  } else {
+    testsupport::failCall({.file = path(c.fileName), .call = c.call, .err = c.err});
+  }
 
   EXPECT_EQ(run(), 1);
 

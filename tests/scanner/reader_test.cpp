@@ -8,6 +8,7 @@
 
 #include "scan_fixture.h"
 #include "scanner/state.h"
+#include "support/failing_calls.h"
 #include "textrec/unit.h"
 
 namespace {
@@ -21,13 +22,14 @@ class ReaderTest : public ScanFixture {
   int scanToEnd(const std::vector<std::string>& lines) {
     return endStatus([&] { scan(lines); }).value_or(-1);
   }
-  // A fresh scan whose nth read of the PTSOLV file fails (none for 0).
+  // A fresh scan whose nth read of the PTSOLV file fails (none for 0); its
+  // reads hand out one line each.
   void restartFailingRead(int nth) {
     TearDown();
     SetUp();
     if (nth > 0) {
-      textrec::injectFault(
-          {.lfn = scanner::locLfn, .op = textrec::FaultOp::read, .nth = nth, .err = EIO});
+      testsupport::failCall(
+          {.file = path("A.OUT"), .call = testsupport::Call::read, .nth = nth, .err = EIO});
     }
   }
 };

@@ -14,7 +14,7 @@ enum class Call { open, read, write, fsync, close };
 struct CallFault {
   // The file as the run names it; relative names are taken from the current
   // folder at the call. The temporary file of a whole output counts as it.
-  std::string file;
+  std::string file{};
   int fd = -1;  // instead of a file: a descriptor that the run never opens (1 is the console)
   Call call = Call::write;
   int nth = 1;    // of the calls of that kind on the file from now on
