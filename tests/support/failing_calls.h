@@ -12,8 +12,9 @@ namespace testsupport {
 enum class Call { open, read, write, fsync, close };
 
 struct CallFault {
-  // The file as the run names it; relative names are taken from the current
-  // folder at the call. The temporary file of a whole output counts as it.
+  // The file as the run names it, relative names from the current folder
+  // when armed; it must be opened after. The temporary file of a whole
+  // output counts as it.
   std::string file{};
   int fd = -1;  // instead of a file: a descriptor that the run never opens (1 is the console)
   Call call = Call::write;
@@ -28,8 +29,9 @@ struct CallFault {
 // Arms a fault; the first one installs the replaced table. While a file has
 // a read fault armed, each read of it hands out at most one line, so that
 // the nth read call is the nth record read, and the file is read by the
-// thread that armed the fault only: a read of it in the background fails,
-// and the run then reads the file itself.
+// thread that armed the fault only: a read of it in the background fails
+// (a file read whole before its open is then read by the run itself; one
+// read ahead would meet the failure, so read faults suit small files).
 void failCall(CallFault fault);
 
 // Disarms every fault and puts the system's calls back.
