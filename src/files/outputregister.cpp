@@ -40,10 +40,9 @@ std::vector<HeldLock> heldLocks;
 // closes.
 std::vector<textrec::ClosedWhole> pending;
 
-// The last commit: whether one took place, whether it put nothing in place,
-// and the outputs that kept their old files.
+// The last commit: whether one took place, and the outputs that kept their
+// old files (every one of them when it put nothing in place).
 bool commitDone = false;
-bool commitFailedWhole = false;
 std::vector<std::string> notCommitted;
 
 // The output removed at the start of each commit that puts others in place
@@ -304,7 +303,6 @@ bool commitOutputs(std::string_view msgHead, std::vector<CommitFailure>* failure
     }
   } else {
     // Nothing is put in place: every old file stays.
-    commitFailedWhole = true;
     for (const textrec::ClosedWhole& p : pending) {
       if (p.fd >= 0) sys().close(p.fd);
       if (!p.temp.empty()) sys().unlink(p.temp.c_str());
@@ -321,7 +319,7 @@ bool commitOutputs(std::string_view msgHead, std::vector<CommitFailure>* failure
     runprot::WRTERR(head + what, f.lfn, f.name, f.err);
   }
   for (std::size_t k = placed; k < pending.size(); ++k) notCommitted.push_back(pending[k].name);
-  if (stopped && !commitFailedWhole) {
+  if (stopped) {
     // Which files a later step may take as this run's and which are still
     // the earlier run's.
     textrec::putRec(runprot::errLfn, "(/,A)", head + "THE REPLACING OF THE OUTPUTS STOPPED THERE");
@@ -346,7 +344,7 @@ void abandonOutputs() {
 }
 
 bool outputCommitted(std::string_view name) {
-  if (!commitDone || commitFailedWhole) return false;
+  if (!commitDone) return false;
   return std::none_of(notCommitted.begin(), notCommitted.end(), [&](const std::string& n) {
     return textrec::trimmed(n) == textrec::trimmed(name);
   });
@@ -354,7 +352,6 @@ bool outputCommitted(std::string_view name) {
 
 void forgetCommit() {
   commitDone = false;
-  commitFailedWhole = false;
   notCommitted.clear();
   finishMark.clear();
 }
