@@ -64,58 +64,12 @@ struct Launch {
 
 // One run of the program in a folder, its standard output and standard
 // error caught in files beside the folder.
-class Proc {
+class Proc : public e2e::RunningChild {
  public:
-  Proc(const fs::path& dir, const Launch& how = {}) {
-    const std::string tag = std::to_string(++serial_);
-    out_ = dir.parent_path() / ("stdout." + tag);
-    err_ = dir.parent_path() / ("stderr." + tag);
-    pid_ = e2e::spawnRun(
-        {.dir = dir, .out = out_, .err = err_, .env = how.env, .uid = how.uid, .umask = how.umask});
-  }
-  Proc(const Proc&) = delete;
-  Proc& operator=(const Proc&) = delete;
-  ~Proc() {
-    if (!ended_ && pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  Proc(const fs::path& dir, const Launch& how = {}) : Proc(dir, std::to_string(++serial_), how) {}
 
-  pid_t pid() const { return pid_; }
-  void signal(int sig) { ::kill(pid_, sig); }
-
-  // Waits until the run has stopped itself (SIGSTOP from the shim).
-  bool waitStopped() {
-    int st = 0;
-    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(st)) return true;
-    ended_ = st;
-    return false;
-  }
-
-  // Waits for the end; a run that has not ended within the limit is killed
-  // and the test fails: no fault may make a run hang.
   Outcome wait(std::chrono::seconds limit = 60s) {
-    int st = 0;
-    if (ended_) {
-      st = *ended_;
-    } else {
-      const auto until = std::chrono::steady_clock::now() + limit;
-      for (;;) {
-        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
-        if (r == pid_ || (r < 0 && errno != EINTR)) break;
-        if (std::chrono::steady_clock::now() > until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &st, 0);
-          ADD_FAILURE() << "the run did not end within " << limit.count() << " s";
-          break;
-        }
-        std::this_thread::sleep_for(2ms);
-      }
-    }
-    ended_ = st;
+    const int st = waitEnd(limit);
     Outcome o;
     o.exited = WIFEXITED(st);
     o.status = o.exited ? WEXITSTATUS(st) : -1;
@@ -129,7 +83,7 @@ class Proc {
   // ends with tail; false when it ended or the limit passed.
   bool waitOpen(const std::string& tail, std::chrono::milliseconds limit = 20000ms) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    const fs::path fds = "/proc/" + std::to_string(pid_) + "/fd";
+    const fs::path fds = "/proc/" + std::to_string(pid()) + "/fd";
     while (std::chrono::steady_clock::now() < until) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fds, ec)) {
@@ -146,11 +100,19 @@ class Proc {
   }
 
  private:
+  Proc(const fs::path& dir, const std::string& tag, const Launch& how)
+      : RunningChild({.dir = dir,
+                      .out = dir.parent_path() / ("stdout." + tag),
+                      .err = dir.parent_path() / ("stderr." + tag),
+                      .env = how.env,
+                      .uid = how.uid,
+                      .umask = how.umask}),
+        out_(dir.parent_path() / ("stdout." + tag)),
+        err_(dir.parent_path() / ("stderr." + tag)) {}
+
   static inline int serial_ = 0;
-  pid_t pid_ = -1;
   fs::path out_;
   fs::path err_;
-  std::optional<int> ended_;
 };
 
 // Why the tests that run the program as another user cannot, empty when

@@ -61,50 +61,22 @@ struct Ended {
 
 // One run of the program in a folder, its console caught in a file beside
 // the folder. The shim is loaded when env asks for it.
-class Child {
+class Child : public e2e::RunningChild {
  public:
   Child(const fs::path& dir, const std::string& input,
         const std::map<std::string, std::string>& env)
-      : console_(dir.parent_path() / ("console." + std::to_string(++serial_))) {
-    pid_ = e2e::spawnRun({.dir = dir, .input = input, .out = console_, .env = env});
-  }
-
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    // A test that gives up on a run does not leave it behind.
-    if (!ended_ && pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Waits until the run has stopped itself (SIGSTOP); false when it ended instead.
-  bool waitStopped() {
-    int st = 0;
-    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(st)) return true;
-    ended_ = st;
-    return false;
-  }
-  void resume() { ::kill(pid_, SIGCONT); }
-  void signal(int sig) { ::kill(pid_, sig); }
+      : Child(dir, input, env, dir.parent_path() / ("console." + std::to_string(++serial_))) {}
 
   // Waits until the run sits in a write that does not come back (its main
   // thread in the write call for a while); false when it ended instead or
   // did not get there within the limit.
   bool waitBlockedInWrite(std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const fs::path call = "/proc/" + std::to_string(pid_) + "/syscall";
+    const fs::path call = "/proc/" + std::to_string(pid()) + "/syscall";
     const std::string inWrite = std::to_string(SYS_write) + " ";
     const auto until = std::chrono::steady_clock::now() + limit;
     int seen = 0;
     while (std::chrono::steady_clock::now() < until) {
-      int st = 0;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-        ended_ = st;
-        return false;
-      }
+      if (endedNow()) return false;
       seen = e2e::slurp(call).rfind(inWrite, 0) == 0 ? seen + 1 : 0;
       if (seen == 20) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -112,26 +84,8 @@ class Child {
     return false;
   }
 
-  // Waits for the end; a run that has not ended after the limit is killed.
   Ended wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    int st = 0;
-    if (ended_) {
-      st = *ended_;
-    } else {
-      const auto until = std::chrono::steady_clock::now() + limit;
-      for (;;) {
-        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
-        if (r == pid_ || (r < 0 && errno != EINTR)) break;
-        if (std::chrono::steady_clock::now() > until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &st, 0);
-          ADD_FAILURE() << "the run did not end within " << limit.count() << " s";
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
-    ended_ = st;
+    const int st = waitEnd(limit);
     Ended e;
     e.exited = WIFEXITED(st);
     e.status = e.exited ? WEXITSTATUS(st) : -1;
@@ -141,10 +95,12 @@ class Child {
   }
 
  private:
+  Child(const fs::path& dir, const std::string& input,
+        const std::map<std::string, std::string>& env, const fs::path& console)
+      : RunningChild({.dir = dir, .input = input, .out = console, .env = env}), console_(console) {}
+
   static inline int serial_ = 0;
-  pid_t pid_ = -1;
   fs::path console_;
-  std::optional<int> ended_;
 };
 
 using Env = std::map<std::string, std::string>;

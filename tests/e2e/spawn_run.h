@@ -4,16 +4,21 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -65,5 +70,70 @@ inline pid_t spawnRun(const Spawn& s) {
   ::execl(exe, exe, s.input.c_str(), static_cast<char*>(nullptr));
   ::_exit(127);
 }
+
+// A started run that a test waits for, stops and signals. A test that gives
+// up on a run does not leave it behind: it is killed with the object.
+class RunningChild {
+ public:
+  explicit RunningChild(const Spawn& s) : pid_(spawnRun(s)) {}
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild() {
+    if (!ended_ && pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  void signal(int sig) { ::kill(pid_, sig); }
+  void resume() { ::kill(pid_, SIGCONT); }
+
+  // Waits until the run has stopped itself (SIGSTOP from the shim); false
+  // when it ended instead.
+  bool waitStopped() {
+    int st = 0;
+    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(st)) return true;
+    ended_ = st;
+    return false;
+  }
+
+  // The wait status of the end; a run that has not ended within the limit
+  // is killed and the test fails: no fault may make a run hang.
+  int waitEnd(std::chrono::seconds limit) {
+    if (ended_) return *ended_;
+    int st = 0;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+      if (r == pid_ || (r < 0 && errno != EINTR)) break;
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &st, 0);
+        ADD_FAILURE() << "the run did not end within " << limit.count() << " s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ended_ = st;
+    return st;
+  }
+
+  // Whether the run has ended, taking its status when it has (for a wait
+  // on something else that must stop when the run ends).
+  bool endedNow() {
+    if (ended_) return true;
+    int st = 0;
+    if (::waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    ended_ = st;
+    return true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> ended_;
+};
 
 }  // namespace e2e
