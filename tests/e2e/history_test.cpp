@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace histtest {
 
-void put(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -74,7 +69,7 @@ void makeSession(const fs::path& dir, const std::string& session, const std::vec
   fs::create_directories(dir);
   std::vector<std::string> names;
   for (const Sta& s : stas) {
-    put(dir / (s.name + ".OUT"), ptsolvFile(s.name, s.rms));
+    e2e::writeText(dir / (s.name + ".OUT"), ptsolvFile(s.name, s.rms));
     names.push_back(s.name + ".OUT");
   }
   names.insert(names.end(), missing.begin(), missing.end());
@@ -84,7 +79,8 @@ void makeSession(const fs::path& dir, const std::string& session, const std::vec
     list += "  \"" + names[k] + "\"\n";
   }
   const std::size_t n = names.size();
-  put(dir / "PTSCAN.INP",
+  e2e::writeText(
+      dir / "PTSCAN.INP",
       "TITLE 1  \"History test\"\n"
       "CAMPAIGN 1  \"NET\"\n"
       "SES_INFO 1  \"" +
@@ -355,7 +351,7 @@ TEST_F(History, TheWindowIsSetByStahisn) {
   makeSession(session("3460"), "3460", {{"BRAV", bad}, {"CHAR", bad}});
   const fs::path inp = session("3460") / "PTSCAN.INP";
   const std::string options = e2e::slurp(inp);
-  put(inp, options + "STAHISN 1  \"2\"\n");
+  e2e::writeText(inp, options + "STAHISN 1  \"2\"\n");
   runOk(session("3460"));
   auto rep = reportRows(e2e::slurp(session("3460") / "STATIONS.CSV"));
   EXPECT_EQ(rep["BRAV"]["rejected_last_n"], "2");
@@ -366,7 +362,7 @@ TEST_F(History, TheWindowIsSetByStahisn) {
   EXPECT_EQ(summary(session("3460"))["history"]["window"], 2);
 
   for (const char* wrong : {"0", "1001", "seven"}) {
-    put(inp, options + "STAHISN 1  \"" + wrong + "\"\n");
+    e2e::writeText(inp, options + "STAHISN 1  \"" + wrong + "\"\n");
     const e2e::Ran r = e2e::runIn(session("3460"), {PTSCAN_EXE, "PTSCAN.INP"});
     EXPECT_EQ(r.exitStatus, 1) << wrong;
     EXPECT_TRUE(has(e2e::slurp(session("3460") / "PTSCAN.ERR"),
@@ -477,12 +473,12 @@ TEST_F(History, AnUnusableHistoryEndsTheRunBeforeAnyOutput) {
   } cases[] = {
       {"not a database", "not an SQLite database",
        [](const fs::path& p) {
-         put(p, "station;verdict\nALFA;rejected\n" + std::string(600, 'x'));
+         e2e::writeText(p, "station;verdict\nALFA;rejected\n" + std::string(600, 'x'));
        }},
       {"corrupt", "the database is corrupt",
        [&](const fs::path& p) {
          // The header and the schema page are whole; every table page is garbage.
-         put(p, valid.substr(0, 4096) + std::string(valid.size() - 4096, '\x5a'));
+         e2e::writeText(p, valid.substr(0, 4096) + std::string(valid.size() - 4096, '\x5a'));
        }},
       {"foreign", "an SQLite database of another program",
        [](const fs::path& p) {
@@ -493,7 +489,7 @@ TEST_F(History, AnUnusableHistoryEndsTheRunBeforeAnyOutput) {
        [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
       {"newer schema", "its schema version 99 is newer than this program's",
        [&](const fs::path& p) {
-         put(p, valid);
+         e2e::writeText(p, valid);
          sql(p, "PRAGMA user_version = 99");
        }},
   };
@@ -590,7 +586,8 @@ TEST_F(History, TheReaderWritesNothingAndRefusesWhatItCannotRead) {
   }
   EXPECT_EQ(listing(), before);
 
-  put(root_ / "text.sqlite", "not a database at all, but long enough to have a header....");
+  e2e::writeText(root_ / "text.sqlite",
+                 "not a database at all, but long enough to have a header....");
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -629,7 +626,7 @@ TEST_F(History, AHistoryNeedsTheSessionAndAFileOfItsOwn) {
     SCOPED_TRACE(c.to);
     std::string inp = options;
     inp.replace(inp.find(c.from), c.from.size(), c.to);
-    put(session("3430") / "PTSCAN.INP", inp);
+    e2e::writeText(session("3430") / "PTSCAN.INP", inp);
     const std::string alfa = e2e::slurp(session("3430") / "ALFA.OUT");
     const e2e::Ran r = e2e::runIn(session("3430"), {PTSCAN_EXE, "PTSCAN.INP"});
     EXPECT_EQ(r.exitStatus, 1);

@@ -35,11 +35,6 @@ namespace output_faults {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void put(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -156,23 +151,11 @@ class OutputFaults : public e2e::ScratchRoot {
 
   // Sets a keyword of one value (adds it when missing).
   void setOption(const std::string& key, const std::string& value) {
-    std::istringstream in(e2e::slurp(work_ / "PTSCAN.INP"));
-    std::string out;
-    std::string line;
-    bool found = false;
-    while (std::getline(in, line)) {
-      if (line.rfind(key + " ", 0) == 0) {
-        line = key + " 1  \"" + value + "\"";
-        found = true;
-      }
-      out += line + "\n";
-    }
-    if (!found) out += key + " 1  \"" + value + "\"\n";
-    put(work_ / "PTSCAN.INP", out);
+    e2e::setOption(work_ / "PTSCAN.INP", key, value);
   }
 
   void plantOld() {
-    for (const auto& [key, name] : dataOutputs) put(work_ / name, old(name));
+    for (const auto& [key, name] : dataOutputs) e2e::writeText(work_ / name, old(name));
   }
   static std::string old(const std::string& name) { return "OLD " + name + "\n"; }
 
@@ -274,7 +257,7 @@ TEST_F(OutputFaults, ALockThatCannotBeTakenEndsTheRunBeforeItWritesAnything) {
        0, "NOT A REGULAR FILE"},
       {"link to a file",
        [](const fs::path& l, const fs::path& d) {
-         put(d / "TARGET", "KEEP\n");
+         e2e::writeText(d / "TARGET", "KEEP\n");
          fs::create_symlink("TARGET", l);
        },
        0, "NOT A REGULAR FILE"},
@@ -282,7 +265,7 @@ TEST_F(OutputFaults, ALockThatCannotBeTakenEndsTheRunBeforeItWritesAnything) {
        0, "NOT A REGULAR FILE"},
       {"lock of another user, mode 0600",
        [](const fs::path& l, const fs::path&) {
-         put(l, "");
+         e2e::writeText(l, "");
          fs::permissions(l, fs::perms::owner_read | fs::perms::owner_write);
        },
        nobody, "Permission denied"},
@@ -390,7 +373,7 @@ TEST_F(OutputFaults, EveryOutputTakesANameOf240Characters) {
     fs::remove_all(work_);
     fs::copy(ref, work_, fs::copy_options::recursive);
     for (const auto& [k, n] : dataOutputs) fs::remove(work_ / n);
-    put(work_ / longName, "OLD\n");
+    e2e::writeText(work_ / longName, "OLD\n");
     setOption(key, longName);
     const Outcome o = Proc(work_).wait();
     EXPECT_TRUE(o.exited && o.status == 0) << key << ": " << o.describe();
@@ -498,7 +481,7 @@ TEST_F(OutputFaults, AStopSignalEndsTheRunWhereverItWaitsOrReads) {
 // that a summary on disk always describes the outputs beside it.
 TEST_F(OutputFaults, KilledAtEveryChangeTheSummaryNeverDescribesOtherOutputs) {
   setOption("RUNSUM", "RUN.JSON");
-  put(work_ / "RUN.JSON", "OLD RUN.JSON\n");
+  e2e::writeText(work_ / "RUN.JSON", "OLD RUN.JSON\n");
   const fs::path pristine = root_ / "pristine";
   fs::copy(work_, pristine, fs::copy_options::recursive);
 

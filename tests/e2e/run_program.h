@@ -22,6 +22,30 @@ inline std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+// Writes text as the whole of the file p.
+inline void writeText(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Sets a keyword of one value in the options file (adds it when missing).
+inline void setOption(const std::filesystem::path& file, const std::string& key,
+                      const std::string& value) {
+  std::istringstream in(slurp(file));
+  std::string out;
+  std::string line;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + " ", 0) == 0) {
+      line = key + " 1  \"" + value + "\"";
+      found = true;
+    }
+    out += line + "\n";
+  }
+  if (!found) out += key + " 1  \"" + value + "\"\n";
+  writeText(file, out);
+}
+
 struct Ran {
   int exitStatus = -1;
   std::string out;  // standard output

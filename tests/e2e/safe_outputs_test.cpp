@@ -40,11 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeWhole(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -121,19 +116,7 @@ class SafeOutputs : public e2e::ScratchRoot {
   // Sets a keyword of one value in the options file of dir (adds it when missing).
   static void setOption(const fs::path& dir, const std::string& key, const std::string& value,
                         const std::string& file = "PTSCAN.INP") {
-    std::istringstream in(e2e::slurp(dir / file));
-    std::string out;
-    std::string line;
-    bool found = false;
-    while (std::getline(in, line)) {
-      if (line.rfind(key + " ", 0) == 0) {
-        line = key + " 1  \"" + value + "\"";
-        found = true;
-      }
-      out += line + "\n";
-    }
-    if (!found) out += key + " 1  \"" + value + "\"\n";
-    writeWhole(dir / file, out);
+    e2e::setOption(dir / file, key, value);
   }
   void setOption(const std::string& key, const std::string& value) { setOption(work_, key, value); }
   void dropOption(const std::string& key) {
@@ -143,7 +126,7 @@ class SafeOutputs : public e2e::ScratchRoot {
     while (std::getline(in, line)) {
       if (line.rfind(key + " ", 0) != 0) out += line + "\n";
     }
-    writeWhole(work_ / "PTSCAN.INP", out);
+    e2e::writeText(work_ / "PTSCAN.INP", out);
   }
 
   Ended run(const fs::path& dir, const std::map<std::string, std::string>& env = {},
@@ -181,7 +164,7 @@ class SafeOutputs : public e2e::ScratchRoot {
 
   // Old outputs of an earlier run in the folder, each with a text of its own.
   void plantOldOutputs() {
-    for (const std::string& name : dataOutputs) writeWhole(work_ / name, "OLD " + name + "\n");
+    for (const std::string& name : dataOutputs) e2e::writeText(work_ / name, "OLD " + name + "\n");
   }
 
   fs::path work_;
@@ -689,8 +672,8 @@ TEST_F(SafeOutputs, OutputsThatReachOneFileThroughLinksClash) {
 // as its lock is taken; what only has such a name (a link, a folder) is no
 // file of this program and stays, as does what a link points to.
 TEST_F(SafeOutputs, StaleTempsAreRemovedAndWhatIsNotOursStays) {
-  writeWhole(work_ / ".BADSTA.LST.ptscan-tmp.999", "stale\n");
-  writeWhole(work_ / "KEEP.TXT", "keep\n");
+  e2e::writeText(work_ / ".BADSTA.LST.ptscan-tmp.999", "stale\n");
+  e2e::writeText(work_ / "KEEP.TXT", "keep\n");
   fs::create_symlink("KEEP.TXT", work_ / ".OKSTA.LST.ptscan-tmp.998");
   fs::create_symlink("GONE.TXT", work_ / ".PTSCAN.OUT.ptscan-tmp.997");
   fs::create_directory(work_ / ".BRDC343A.CLK.ptscan-tmp.996");
@@ -807,7 +790,7 @@ TEST_F(SafeOutputs, FailedSyncsOfAFileAndOfAFolderAreToldApart) {
              fs::copy_options::recursive);
     fs::create_directory(work_ / "lists");
     plantOldOutputs();
-    writeWhole(work_ / "lists" / "BADSTA.LST", "OLD BADSTA.LST\n");
+    e2e::writeText(work_ / "lists" / "BADSTA.LST", "OLD BADSTA.LST\n");
     setOption("FILBAD", "lists/BADSTA.LST");
     setOption("RUNSUM", "RUN.JSON");
     const Ended e = run(Env{{c.fault, c.text}});
@@ -849,7 +832,7 @@ TEST_F(SafeOutputs, AShortReadIsNoEndOfTheFile) {
   const std::size_t afterTitle = abcd.find('\n', abcd.find('\n', abcd.find('\n') + 1) + 1) + 1;
   abcd.insert(afterTitle, filler);
   ASSERT_GT(abcd.size(), 1u << 20);
-  writeWhole(work_ / "ABCD0010.OUT", abcd);
+  e2e::writeText(work_ / "ABCD0010.OUT", abcd);
   // The first read of that file comes back short, right behind a line end.
   const std::size_t readMax = afterTitle + 50 * lineLen;
   const fs::path ref = root_ / "ref";
