@@ -283,12 +283,14 @@ std::size_t replaceTargets(std::vector<CommitFailure>& failed) {
 
 }  // namespace
 
-bool commitOutputs(std::string_view msgHead, std::vector<CommitFailure>* failures) {
+bool commitOutputs(std::string_view msgHead, const CommitOptions& options) {
   std::vector<CommitFailure> failed;
   commitDone = true;
   closeAndSync(failed);
+  // Asked even after a failed sync: what it waits for must end either way.
+  const bool placing = !options.beforePlacing || options.beforePlacing();
   std::size_t placed = 0;
-  if (failed.empty() && removeFinishMark(failed)) {
+  if (placing && failed.empty() && removeFinishMark(failed)) {
     placed = replaceTargets(failed);
     std::vector<std::string> folders;
     for (std::size_t k = 0; k < placed; ++k) {
@@ -330,8 +332,8 @@ bool commitOutputs(std::string_view msgHead, std::vector<CommitFailure>* failure
     textrec::putRec(runprot::errLfn, "(A)", "");
   }
   pending.clear();
-  if (failures) *failures = failed;
-  return failed.empty();
+  if (options.failures) *options.failures = failed;
+  return placing && failed.empty();
 }
 
 void abandonOutputs() {

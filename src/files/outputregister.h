@@ -34,6 +34,7 @@
 // as textrec/outfile.h describes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,11 +101,19 @@ struct CommitFailure {
   int err = 0;
 };
 
+struct CommitOptions {
+  // Gets every failed step.
+  std::vector<CommitFailure>* failures = nullptr;
+  // Runs once every output is synced, before the first is put in place;
+  // false from it (it tells why) puts none in place.
+  std::function<bool()> beforePlacing;
+};
+
 // The commit point (see above). Every failure is reported with the title
 // msgHead and what failed; when a rename or deletion failed, the error
 // channel also lists which outputs are new and which old. False when
-// something failed. failures, when given, gets every failed step.
-bool commitOutputs(std::string_view msgHead, std::vector<CommitFailure>* failures = nullptr);
+// something failed.
+bool commitOutputs(std::string_view msgHead, const CommitOptions& options = {});
 
 // The roll back: every output not committed, open or closed, leaves its
 // target as it was and its temporary file is removed.

@@ -8,6 +8,7 @@
 
 #include "files/filnam.h"
 #include "files/outputregister.h"
+#include "history/background.h"
 #include "history/store.h"
 #include "inpkey/inpkey.h"
 #include "runprot/exitrc.h"
@@ -37,6 +38,9 @@ struct RunHistory {
   bool active = false;
   std::map<std::pair<std::string, std::string>, StationPast> past;  // by name and kind
   bool recorded = false;
+  // Open from the look at the past to the commit: what the look read serves
+  // the recording when no other run recorded anything in between.
+  std::unique_ptr<Store> store;
 };
 RunHistory run;
 
@@ -127,15 +131,12 @@ void openHistory() {
   run.session.optionsFile = std::string(textrec::trimmed(inpkey::inpKey.filNam));
   run.session.version = scanner::programVersion();
 
-  // Open only for this look and again at the commit: a run that fails in
-  // between leaves no connection, nor SQLite's files beside the history.
   std::string err;
   std::vector<StationPast> past;
-  {
-    const std::unique_ptr<Store> store = openSqliteStore(run.path, Access::record, err);
-    if (store && !store->pastOf(key, run.window, past)) err = store->lastError();
-  }
+  run.store = openSqliteStore(run.path, Access::record, err);
+  if (run.store && !run.store->pastOf(key, run.window, past)) err = run.store->lastError();
   if (!err.empty()) {
+    run.store.reset();
     refuse("STATION HISTORY CANNOT BE USED", err);
     runprot::EXITRC(2);
   }
@@ -285,26 +286,43 @@ std::string summaryMember() {
   return j;
 }
 
-bool commitTogether(const std::function<bool()>& commitOutputs) {
-  if (!historyActive()) return commitOutputs();
+bool commitTogether(const std::function<bool(const files::CommitOptions&)>& commitOutputs) {
+  if (!historyActive()) return commitOutputs({});
   std::string err;
-  const std::unique_ptr<Store> store = openSqliteStore(run.path, Access::record, err);
-  if (store && !store->stageSession(run.session, stationRecords())) err = store->lastError();
-  if (!err.empty()) {
+  if (!run.store) run.store = openSqliteStore(run.path, Access::record, err);
+  if (!run.store) {
     refuse("STATION HISTORY: SESSION NOT RECORDED", err);
     // Neither the session nor the outputs: the run failed.
     files::abandonOutputs();
     return false;
   }
-  if (!commitOutputs()) {
-    store->rollbackStaged();
+  // The session is written while the outputs are synced; none of them is
+  // put in place unless it was.
+  Store& store = *run.store;
+  const std::vector<StationRecord> stations = stationRecords();
+  BackgroundCall staging([&] { return store.stageSession(run.session, stations); });
+  bool told = false;
+  auto staged = [&] {
+    if (staging.result()) return true;
+    if (!told) refuse("STATION HISTORY: SESSION NOT RECORDED", store.lastError());
+    told = true;
+    return false;
+  };
+  files::CommitOptions options;
+  options.beforePlacing = staged;
+  const bool committed = commitOutputs(options);
+  if (!staged() || !committed) {
+    store.rollbackStaged();
+    run.store.reset();
     return false;
   }
-  if (!store->commitStaged()) {
-    refuse("STATION HISTORY: SESSION NOT RECORDED", store->lastError());
+  if (!store.commitStaged()) {
+    refuse("STATION HISTORY: SESSION NOT RECORDED", store.lastError());
+    run.store.reset();
     return false;
   }
   run.recorded = true;
+  run.store.reset();
   return true;
 }
 

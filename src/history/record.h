@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/outputregister.h"
+
 namespace history {
 
 // Sessions of the window of "STAHISN" when it is not given: a week of daily
@@ -59,9 +61,11 @@ std::string chartTitleLine();
 std::string summaryMember();
 
 // The commit point of a run that ends well: the session is written to the
-// history, the outputs are committed (the call), and only when both went
-// well the session is committed too. False, with the message on the error
-// channel, when anything failed; then the history is as it was.
-bool commitTogether(const std::function<bool()>& commitOutputs);
+// history while the outputs are synced, the outputs are committed (the call,
+// with the options that wait for the session before any output is put in
+// place), and only when both went well the session is committed too. False,
+// with the message on the error channel, when anything failed; then the
+// history is as it was.
+bool commitTogether(const std::function<bool(const files::CommitOptions&)>& commitOutputs);
 
 }  // namespace history

@@ -13,6 +13,8 @@
 #include <thread>
 #include <tuple>
 
+#include "history/sqlitepast.h"
+#include "history/sqlitestmt.h"
 #include "history/store.h"
 
 namespace history {
@@ -56,52 +58,44 @@ constexpr const char* schemaSteps[] = {
     "  PRIMARY KEY (session_id, entry)) WITHOUT ROWID;",
     // 2: one station's sessions without a pass over every row.
     "CREATE INDEX station_by_name ON station (name, session_id);",
+    // 3: the past of a session without a pass over every earlier row: each
+    // row with what the sessions before said of the station (derived for
+    // the rows there are), and a pointer to each station's latest session.
+    // The rows of a session are kept by station, so that a station is found
+    // in a session by the key and a session is written in one run of pages;
+    // the index by name goes with that.
+    "CREATE TABLE station_by_session ("
+    "  session_id INTEGER NOT NULL REFERENCES session (id),"
+    "  entry INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  kind TEXT NOT NULL,"
+    "  ptsolv_file TEXT NOT NULL,"
+    "  rms_m REAL,"
+    "  bad_obs_percent REAL NOT NULL,"
+    "  out_lines INTEGER NOT NULL,"
+    "  verdict TEXT NOT NULL,"
+    "  rule TEXT NOT NULL,"
+    "  seen_before INTEGER NOT NULL DEFAULT 0,"
+    "  prior_id INTEGER,"
+    "  PRIMARY KEY (session_id, name, kind, entry)) WITHOUT ROWID;"
+    "INSERT INTO station_by_session (session_id, entry, name, kind, ptsolv_file, rms_m,"
+    "  bad_obs_percent, out_lines, verdict, rule)"
+    "  SELECT session_id, entry, name, kind, ptsolv_file, rms_m, bad_obs_percent, out_lines,"
+    "  verdict, rule FROM station;"
+    "DROP TABLE station;"
+    "ALTER TABLE station_by_session RENAME TO station;"
+    "CREATE TABLE station_latest ("
+    "  campaign TEXT NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  kind TEXT NOT NULL,"
+    "  session_id INTEGER NOT NULL REFERENCES session (id),"
+    "  PRIMARY KEY (campaign, name, kind)) WITHOUT ROWID;",
 };
+// The first version whose rows carry their past.
+constexpr int pastInRows = 3;
 constexpr int currentVersion = static_cast<int>(std::size(schemaSteps));
 // The oldest schema that the reader of the history understands as it is.
 constexpr int oldestReadable = 1;
-
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(st_); }
-  bool ok() const { return rc_ == SQLITE_OK; }
-  Stmt& bind(int k, const std::string& s) {
-    sqlite3_bind_text(st_, k, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& bind(int k, int v) {
-    sqlite3_bind_int(st_, k, v);
-    return *this;
-  }
-  Stmt& bind(int k, double v) {
-    sqlite3_bind_double(st_, k, v);
-    return *this;
-  }
-  Stmt& bindNull(int k) {
-    sqlite3_bind_null(st_, k);
-    return *this;
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int step() { return sqlite3_step(st_); }
-  void reset() {
-    sqlite3_reset(st_);
-    sqlite3_clear_bindings(st_);
-  }
-  std::string text(int c) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : "";
-  }
-  int integer(int c) const { return sqlite3_column_int(st_, c); }
-  double real(int c) const { return sqlite3_column_double(st_, c); }
-  bool null(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-  int rc_ = SQLITE_ERROR;
-};
 
 // What stands at the path: 0 nothing, 1 a regular file, -1 anything else
 // (a folder, or a FIFO whose read would wait for ever).
@@ -116,6 +110,7 @@ class SqliteStore final : public Store {
   explicit SqliteStore(sqlite3* db) : db_(db) {}
   ~SqliteStore() override {
     if (staged_) rollbackStaged();
+    look_.reset();
     sqlite3_close_v2(db_);
   }
 
@@ -182,6 +177,13 @@ class SqliteStore final : public Store {
     }
   }
   bool readPast(const SessionKey& key, int window, std::vector<StationPast>& out);
+  // SQLite's count that changes whenever another connection commits.
+  bool dataVersion(int& version) {
+    Stmt st(db_, "PRAGMA data_version");
+    if (!st.ok() || st.step() != SQLITE_ROW) return false;
+    version = st.integer(0);
+    return true;
+  }
   bool readRanking(int window, std::vector<RankRow>& out);
   bool readStation(const std::string& name, int window, std::vector<StationSessionRow>& out);
   // Checks what the file is; brings an older schema of a history opened for
@@ -189,11 +191,14 @@ class SqliteStore final : public Store {
   bool checkSchema(Access access, std::string& err);
 
   sqlite3* db_;
+  // The last look at a session's past, while it may serve its recording.
+  KeptLook look_;
+  SessionKey lookKey_;
+  int lookVersion_ = 0;
   std::string error_;
   bool staged_ = false;
-  bool empty_ = false;
-  bool busy_ = false;  // a call since the last look answered "busy"  // no schema yet: a history
-                       // that nothing was recorded to
+  bool empty_ = false;  // no schema yet: a history that nothing was recorded to
+  bool busy_ = false;   // a call since the last look answered "busy"
 };
 
 bool SqliteStore::open(Access access, std::string& err) {
@@ -289,7 +294,8 @@ bool SqliteStore::checkSchema(Access access, std::string& err) {
   }
   bool ok = judge(fresh);
   for (int v = version + 1; ok && v <= currentVersion; ++v) {
-    if (exec(schemaSteps[v - 1]) != SQLITE_OK) {
+    if (exec(schemaSteps[v - 1]) != SQLITE_OK ||
+        (v == pastInRows && !fresh && !deriveAgain(db_, nullptr))) {
       err = "the schema could not be brought to version " + std::to_string(v) + ": " +
             describe(sqlite3_errcode(db_));
       ok = false;
@@ -313,40 +319,21 @@ bool SqliteStore::checkSchema(Access access, std::string& err) {
 
 bool SqliteStore::readPast(const SessionKey& key, int window, std::vector<StationPast>& out) {
   out.clear();
-  // back 1 is the latest earlier session; the window holds the current
-  // session and the window - 1 before it.
-  Stmt st(db_,
-          "WITH earlier AS ("
-          "  SELECT id, ROW_NUMBER() OVER (ORDER BY year DESC, session DESC) AS back"
-          "  FROM session"
-          "  WHERE campaign = ?1 AND (year < ?2 OR (year = ?2 AND session < ?3)))"
-          "SELECT s.name, s.kind, COUNT(DISTINCT e.back),"
-          "  COUNT(DISTINCT CASE WHEN e.back < ?4 AND s.verdict = 'rejected' THEN e.back END),"
-          "  MIN(e.back),"
-          "  MIN(CASE WHEN s.verdict = 'rejected' THEN e.back END),"
-          "  MIN(CASE WHEN s.verdict = 'accepted' THEN e.back END)"
-          " FROM earlier e JOIN station s ON s.session_id = e.id"
-          " GROUP BY s.name, s.kind");
-  if (!st.ok()) return fail("the history cannot be read");
-  st.bind(1, key.campaign).bind(2, key.year).bind(3, key.session).bind(4, window);
-  int rc;
-  while ((rc = st.step()) == SQLITE_ROW) {
-    StationPast p;
-    p.name = st.text(0);
-    p.kind = st.text(1);
-    p.sessionsBefore = st.integer(2);
-    p.rejectedInWindow = st.integer(3);
-    const int latest = st.integer(4);
-    // Two entries of one station in the latest session: a rejection wins.
-    if (!st.null(5) && st.integer(5) == latest)
-      p.previousVerdict = "rejected";
-    else if (!st.null(6) && st.integer(6) == latest)
-      p.previousVerdict = "accepted";
-    else
-      p.previousVerdict = "not screened";
-    out.push_back(std::move(p));
+  look_.reset();
+  // One read transaction: every statement sees the same history, whatever
+  // other runs record meanwhile.
+  if (exec("BEGIN") != SQLITE_OK) return fail("the history cannot be read");
+  bool last = false;
+  bool ok =
+      isLastSession(db_, key, last) && dataVersion(lookVersion_) &&
+      (last ? readPastAtEnd(db_, key, window, out, &look_) : readPastInFull(db_, key, window, out));
+  if (!ok) {
+    fail("the history cannot be read");
+    look_.reset();
   }
-  return rc == SQLITE_DONE || fail("the history cannot be read");
+  exec(ok ? "COMMIT" : "ROLLBACK");
+  lookKey_ = key;
+  return ok;
 }
 
 bool SqliteStore::stageSession(const SessionRecord& session,
@@ -374,26 +361,18 @@ bool SqliteStore::stageSession(const SessionRecord& session,
     sessionId = st.integer(0);
     if (st.step() != SQLITE_DONE) return abandon();
   }
-  {
-    Stmt st(db_, "DELETE FROM station WHERE session_id = ?1");
-    if (!st.ok() || st.bind(1, sessionId).step() != SQLITE_DONE) return abandon();
+  // What the look at the past read still holds when no other run recorded
+  // anything since.
+  const PastLook* known = nullptr;
+  int version = 0;
+  if (look_ && !dataVersion(version)) return abandon();
+  if (look_ && version == lookVersion_ && lookKey_.campaign == session.key.campaign &&
+      lookKey_.year == session.key.year && lookKey_.session == session.key.session) {
+    known = look_.get();
   }
-  Stmt st(db_,
-          "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
-          " bad_obs_percent, out_lines, verdict, rule)"
-          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-  if (!st.ok()) return abandon();
-  int entry = 0;
-  for (const StationRecord& s : stations) {
-    st.bind(1, sessionId).bind(2, ++entry).bind(3, s.name).bind(4, s.kind).bind(5, s.ptsolvFile);
-    if (s.rms)
-      st.bind(6, *s.rms);
-    else
-      st.bindNull(6);
-    st.bind(7, s.badObs).bind(8, s.outLines).bind(9, s.verdict).bind(10, s.rule);
-    if (st.step() != SQLITE_DONE) return abandon();
-    st.reset();
-  }
+  const bool replaced = replaceStations(db_, session.key, sessionId, stations, known);
+  look_.reset();
+  if (!replaced) return abandon();
   return true;
 }
 
@@ -476,7 +455,8 @@ bool SqliteStore::readStation(const std::string& name, int window,
           "  FROM session)"
           "SELECT o.campaign, o.year, o.session, o.run_time, s.name, s.kind, s.ptsolv_file,"
           "  s.rms_m, s.bad_obs_percent, s.out_lines, s.verdict, s.rule"
-          " FROM station s JOIN ordered o ON o.id = s.session_id"
+          // Session by session, where the key finds the station at once.
+          " FROM ordered o CROSS JOIN station s ON s.session_id = o.id"
           " WHERE s.name = ?1 AND (?2 = 0 OR o.back <= ?2)"
           " ORDER BY o.campaign, o.year, o.session, s.entry");
   if (!st.ok()) return fail("the history cannot be read");
@@ -519,7 +499,10 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, Access access, s
     return nullptr;
   }
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (access == Access::record ? SQLITE_OPEN_CREATE : 0);
+  // One connection per store, used by one thread at a time: SQLite need not
+  // lock it around every call.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                    (access == Access::record ? SQLITE_OPEN_CREATE : 0);
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     err = db ? sqlite3_errmsg(db) : "out of memory";

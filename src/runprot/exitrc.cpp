@@ -53,7 +53,11 @@ void EXITRC(int irc) {
   if ((irc == 0 || irc == 1) && key.status == 2 && !key.inOpen) {
     // The last moment a stop is honoured: afterwards the new files are in place.
     STOPCHK();
-    if (!history::commitTogether([] { return files::commitOutputs(" *** SR EXITRC: "); })) irc = 2;
+    if (!history::commitTogether([](const files::CommitOptions& options) {
+          return files::commitOutputs(" *** SR EXITRC: ", options);
+        })) {
+      irc = 2;
+    }
   } else {
     files::abandonOutputs();
   }

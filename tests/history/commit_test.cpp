@@ -38,13 +38,15 @@ TEST_F(HistoryCommit, TheSessionIsCommittedOnlyWithTheOutputs) {
   scanner::sta(1).staNam = textrec::fit("ZZZZ", 16);
   recapture();
   int commits = 0;
-  EXPECT_FALSE(history::commitTogether([&] {
+  EXPECT_FALSE(history::commitTogether([&](const files::CommitOptions&) {
     ++commits;
     return false;
   }));
   EXPECT_EQ(commits, 1);
   EXPECT_EQ(recorded(), first);
-  EXPECT_TRUE(history::commitTogether([] { return true; }));
+  // The session is written before any output is put in place.
+  EXPECT_TRUE(history::commitTogether(
+      [](const files::CommitOptions& options) { return options.beforePlacing(); }));
   const std::vector<std::string> second = recorded();
   EXPECT_EQ(second.back(), "ZZZZ");
   EXPECT_EQ(second.size(), first.size());

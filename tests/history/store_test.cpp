@@ -157,8 +157,7 @@ TEST_F(StoreTest, AnOlderSchemaIsBroughtUpToDateWithItsRows) {
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db,
                                "SELECT (SELECT user_version FROM pragma_user_version),"
-                               " (SELECT count(*) FROM sqlite_schema WHERE name = "
-                               "'station_by_name')",
+                               " (SELECT count(*) FROM station_latest)",
                                -1, &st, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -166,6 +165,8 @@ TEST_F(StoreTest, AnOlderSchemaIsBroughtUpToDateWithItsRows) {
   EXPECT_EQ(sqlite3_column_int(st, 1), 1);
   sqlite3_finalize(st);
   sqlite3_close(db);
+  // The rows it had count among the sessions before.
+  EXPECT_EQ(past("0030", 7)["A"].sessionsBefore, 2);
   EXPECT_EQ(past("0030", 7)["A"].rejectedInWindow, 2);
 }
 

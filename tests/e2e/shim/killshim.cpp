@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -40,7 +41,9 @@ namespace {
 
 long target = -1;
 int sig = SIGKILL;
-long count = 0;
+// The program records a station history on a thread of its own while it
+// syncs its outputs: both count.
+std::atomic<long> count{0};
 bool ready = false;
 const char* failFileSync = nullptr;
 const char* failFolderSync = nullptr;
@@ -82,7 +85,7 @@ const char* traceFile() {
   return file;
 }
 
-void traceCall(const char* what, const std::string& a, const std::string& b) {
+void traceCall(long n, const char* what, const std::string& a, const std::string& b) {
   const char* file = traceFile();
   if (!file) return;
   static auto realOpen = next<int (*)(const char*, int, ...)>("open");
@@ -90,7 +93,7 @@ void traceCall(const char* what, const std::string& a, const std::string& b) {
   const int fd = realOpen(file, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
   const std::string line =
-      std::to_string(count) + " " + what + " " + a + (b.empty() ? "" : " " + b) + "\n";
+      std::to_string(n) + " " + what + " " + a + (b.empty() ? "" : " " + b) + "\n";
   if (realWrite(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
   }
   ::close(fd);
@@ -98,9 +101,9 @@ void traceCall(const char* what, const std::string& a, const std::string& b) {
 
 void counted(const char* what = "", const std::string& a = {}, const std::string& b = {}) {
   setUp();
-  ++count;
-  traceCall(what, a, b);
-  if (count == target) ::kill(::getpid(), sig);
+  const long n = ++count;
+  traceCall(n, what, a, b);
+  if (n == target) ::kill(::getpid(), sig);
 }
 
 bool writes(int flags) {
@@ -275,7 +278,7 @@ void tellCount() {
   const int fd = realOpen(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
   char text[32];
-  const int n = std::snprintf(text, sizeof text, "%ld\n", count);
+  const int n = std::snprintf(text, sizeof text, "%ld\n", count.load());
   if (realWrite(fd, text, static_cast<size_t>(n)) != n) {
   }
   ::close(fd);
