@@ -38,9 +38,16 @@ struct RunHistory {
   bool active = false;
   std::map<std::pair<std::string, std::string>, StationPast> past;  // by name and kind
   bool recorded = false;
-  // Open from the look at the past to the commit: what the look read serves
-  // the recording when no other run recorded anything in between.
+  // Open from the look at the past to the end of the run: what the look
+  // read serves the recording when no other run recorded anything in
+  // between.
   std::unique_ptr<Store> store;
+  // The recording of the session once the stations are judged, and the
+  // close of the history after its commit, each on a thread of its own;
+  // declared after the store, which they use.
+  std::vector<StationRecord> stations;
+  std::unique_ptr<BackgroundCall> staging;
+  std::unique_ptr<BackgroundCall> closing;
 };
 RunHistory run;
 
@@ -286,6 +293,14 @@ std::string summaryMember() {
   return j;
 }
 
+void startRecording() {
+  if (!historyActive() || !run.store || run.staging) return;
+  run.stations = stationRecords();
+  Store* store = run.store.get();
+  run.staging = std::make_unique<BackgroundCall>(
+      [store] { return store->stageSession(run.session, run.stations); });
+}
+
 bool commitTogether(const std::function<bool(const files::CommitOptions&)>& commitOutputs) {
   if (!historyActive()) return commitOutputs({});
   std::string err;
@@ -296,14 +311,13 @@ bool commitTogether(const std::function<bool(const files::CommitOptions&)>& comm
     files::abandonOutputs();
     return false;
   }
-  // The session is written while the outputs are synced; none of them is
-  // put in place unless it was.
+  // Written while the outputs are synced at the latest; none of them is put
+  // in place unless it was.
+  startRecording();
   Store& store = *run.store;
-  const std::vector<StationRecord> stations = stationRecords();
-  BackgroundCall staging([&] { return store.stageSession(run.session, stations); });
   bool told = false;
   auto staged = [&] {
-    if (staging.result()) return true;
+    if (run.staging->result()) return true;
     if (!told) refuse("STATION HISTORY: SESSION NOT RECORDED", store.lastError());
     told = true;
     return false;
@@ -311,19 +325,29 @@ bool commitTogether(const std::function<bool(const files::CommitOptions&)>& comm
   files::CommitOptions options;
   options.beforePlacing = staged;
   const bool committed = commitOutputs(options);
-  if (!staged() || !committed) {
+  bool recorded = staged() && committed;
+  if (!recorded) {
     store.rollbackStaged();
-    run.store.reset();
-    return false;
-  }
-  if (!store.commitStaged()) {
+  } else if (!store.commitStaged()) {
     refuse("STATION HISTORY: SESSION NOT RECORDED", store.lastError());
-    run.store.reset();
-    return false;
+    recorded = false;
   }
-  run.recorded = true;
+  run.staging.reset();
+  run.recorded = recorded;
+  // The close folds SQLite's log into the file: on the side while the run
+  // ends.
+  std::shared_ptr<Store> closed(std::move(run.store));
+  run.closing = std::make_unique<BackgroundCall>([closed = std::move(closed)]() mutable {
+    closed.reset();
+    return true;
+  });
+  return recorded;
+}
+
+void closeHistory() {
+  run.staging.reset();
+  run.closing.reset();
   run.store.reset();
-  return true;
 }
 
 }  // namespace history

@@ -60,6 +60,10 @@ std::string chartTitleLine();
 // The run summary's "history" member: a line of JSON ending in ",\n".
 std::string summaryMember();
 
+// Starts the recording of the session on the side, once the stations are
+// judged; nothing is committed before commitTogether().
+void startRecording();
+
 // The commit point of a run that ends well: the session is written to the
 // history while the outputs are synced, the outputs are committed (the call,
 // with the options that wait for the session before any output is put in
@@ -67,5 +71,9 @@ std::string summaryMember();
 // with the message on the error channel, when anything failed; then the
 // history is as it was.
 bool commitTogether(const std::function<bool(const files::CommitOptions&)>& commitOutputs);
+
+// Waits for what the history does on the side and closes it; a session
+// staged and not committed is dropped. As the run ends, whichever way.
+void closeHistory();
 
 }  // namespace history

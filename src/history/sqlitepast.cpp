@@ -1,10 +1,11 @@
 #include "history/sqlitepast.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "history/sqlitestmt.h"
@@ -13,151 +14,54 @@ namespace history {
 
 namespace {
 
-// A station in one session: the past its rows carry, and its verdict there
-// (a rejection wins when the session holds the station twice). A session
-// of the window read for its rejections only tells nothing else.
-struct InSession {
-  int id = 0;
-  int seenBefore = 0;
-  std::optional<int> prior;
-  bool whole = true;
-  bool inWindow = false;
-  bool rejected = false;
-  bool accepted = false;
-};
+// A station's verdict in one session: a rejection wins when the session
+// holds the station twice, then an acceptance.
+enum Verdict : int { notScreened = 0, accepted = 1, rejected = 2 };
 
-std::string verdictOf(const InSession& s) {
-  if (s.rejected) return "rejected";
-  if (s.accepted) return "accepted";
-  return "not screened";
+Verdict verdictOf(const char* text) {
+  if (!text) return notScreened;
+  if (std::strcmp(text, "rejected") == 0) return rejected;
+  if (std::strcmp(text, "accepted") == 0) return accepted;
+  return notScreened;
 }
 
-void addVerdict(InSession& s, const char* verdict) {
-  if (std::strcmp(verdict, "rejected") == 0) s.rejected = true;
-  if (std::strcmp(verdict, "accepted") == 0) s.accepted = true;
+std::string verdictText(int v) {
+  switch (v) {
+    case rejected:
+      return "rejected";
+    case accepted:
+      return "accepted";
+    default:
+      return "not screened";
+  }
 }
 
 // Stations are told apart by name and kind; neither holds a NUL.
-void stationKey(std::string& key, const char* name, int nameBytes, const char* kind,
-                int kindBytes) {
-  key.assign(name, static_cast<std::size_t>(nameBytes));
-  key += '\0';
-  key.append(kind, static_cast<std::size_t>(kindBytes));
-}
 std::string stationKey(const std::string& name, const std::string& kind) {
-  std::string k;
-  stationKey(k, name.data(), static_cast<int>(name.size()), kind.data(),
-             static_cast<int>(kind.size()));
+  std::string k = name;
+  k += '\0';
+  k += kind;
   return k;
 }
 
-struct Track {
-  std::string name;
-  std::string kind;
-  std::vector<InSession> sessions;  // as read, each session once
-};
-
-// The rows of the sessions read so far, by station; other sessions of a
-// station are looked up one at a time. Thousands of rows per session: the
-// texts are compared where SQLite holds them.
-class Rows {
- public:
-  explicit Rows(sqlite3* db) : db_(db), seek_(db, seekSql) {}
-
-  // Every row of the session, or its rejections only.
-  bool readSession(int id, bool inWindow, bool whole) {
-    Stmt st(db_, whole ? "SELECT name, kind, seen_before, prior_id, verdict FROM station"
-                         " WHERE session_id = ?1"
-                       : "SELECT name, kind, seen_before, prior_id, verdict FROM station"
-                         " WHERE session_id = ?1 AND verdict = 'rejected'");
-    if (!st.ok()) return false;
-    st.bind(1, id);
-    sqlite3_stmt* row = st.handle();
-    std::string key;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-      const int nameBytes = sqlite3_column_bytes(row, 0);
-      const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-      const int kindBytes = sqlite3_column_bytes(row, 1);
-      if (!name || !kind) return false;
-      stationKey(key, name, nameBytes, kind, kindBytes);
-      auto it = byStation.find(key);
-      if (it == byStation.end()) {
-        it = byStation.emplace(key, Track{}).first;
-        it->second.name.assign(name, static_cast<std::size_t>(nameBytes));
-        it->second.kind.assign(kind, static_cast<std::size_t>(kindBytes));
-      }
-      std::vector<InSession>& in = it->second.sessions;
-      if (in.empty() || in.back().id != id) {
-        InSession s;
-        s.id = id;
-        s.seenBefore = sqlite3_column_int(row, 2);
-        if (sqlite3_column_type(row, 3) != SQLITE_NULL) s.prior = sqlite3_column_int(row, 3);
-        s.whole = whole;
-        s.inWindow = inWindow;
-        in.push_back(s);
-      }
-      const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(row, 4));
-      addVerdict(in.back(), verdict ? verdict : "");
-    }
-    return rc == SQLITE_DONE;
-  }
-
-  // The station in session id; found false when that session does not
-  // hold it.
-  bool find(const Track& t, int id, InSession& out, bool& found) {
-    for (const InSession& s : t.sessions) {
-      if (s.id == id && s.whole) {
-        out = s;
-        found = true;
-        return true;
-      }
-    }
-    if (!seek_.ok()) return false;
-    seek_.reset();
-    seek_.bind(1, t.name).bind(2, id).bind(3, t.kind);
-    found = false;
-    int rc;
-    while ((rc = seek_.step()) == SQLITE_ROW) {
-      if (!found) {
-        out = InSession{};
-        out.id = id;
-        out.seenBefore = seek_.integer(0);
-        if (!seek_.null(1)) out.prior = seek_.integer(1);
-      }
-      found = true;
-      addVerdict(out, seek_.text(2).c_str());
-    }
-    return rc == SQLITE_DONE;
-  }
-
-  std::unordered_map<std::string, Track> byStation;
-
- private:
-  static constexpr const char* seekSql =
-      "SELECT seen_before, prior_id, verdict FROM station"
-      " WHERE session_id = ?2 AND name = ?1 AND kind = ?3";
-  sqlite3* db_;
-  Stmt seek_;
-};
-
-// What the sessions before the key's say of one station, with the latest of
-// them.
-struct Found {
-  StationPast past;
-  int priorId = 0;
-};
-
-enum class Quick { read, failed, inconsistent };
-
 }  // namespace
 
+// A station's pointer: its latest session of the campaign, how many
+// sessions had it up to that one, its verdict there, and the session
+// before that had it, with the verdict there.
+struct StationPointer {
+  std::string name;
+  std::string kind;
+  int latest = 0;
+  int seen = 0;
+  int verdict = notScreened;
+  std::optional<int> prior;
+  int priorVerdict = notScreened;
+  bool operator==(const StationPointer&) const = default;
+};
+
 struct PastLook {
-  explicit PastLook(sqlite3* db) : rows(db) {}
-  Rows rows;
-  std::optional<int> self;
-  std::vector<Found> found;
+  std::vector<StationPointer> pointers;
 };
 
 void PastLookDeleter::operator()(PastLook* look) const {
@@ -175,96 +79,164 @@ bool sessionIdOf(sqlite3* db, const SessionKey& key, std::optional<int>& id) {
   return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
-// The past of a session that no other session of its campaign follows.
-// Reads the session's own rows (a rerun: they hold the past they were
-// recorded with) and those of the window - 1 sessions before it. Every
-// station of the campaign has a pointer to its latest session; a pointer
-// without the rows it points to makes the quick way unusable.
-Quick readAtEnd(sqlite3* db, const SessionKey& key, int window, Rows& rows,
-                std::optional<int>& self, std::vector<Found>& out) {
-  out.clear();
-  if (!sessionIdOf(db, key, self)) return Quick::failed;
-  if (self && !rows.readSession(*self, false, true)) return Quick::failed;
+bool readPointers(sqlite3* db, const std::string& campaign, std::vector<StationPointer>& out) {
+  Stmt st(db,
+          "SELECT name, kind, session_id, seen, verdict, prior_id, prior_verdict"
+          " FROM station_latest WHERE campaign = ?1");
+  if (!st.ok()) return false;
+  st.bind(1, campaign);
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    StationPointer p;
+    p.name = st.text(0);
+    p.kind = st.text(1);
+    p.latest = st.integer(2);
+    p.seen = st.integer(3);
+    p.verdict = st.integer(4);
+    if (!st.null(5)) p.prior = st.integer(5);
+    p.priorVerdict = st.integer(6);
+    out.push_back(std::move(p));
+  }
+  return rc == SQLITE_DONE;
+}
+
+// Of the window - 1 sessions before the key's, how many rejected each
+// station (by its key).
+bool readRejections(sqlite3* db, const SessionKey& key, int window,
+                    std::unordered_map<std::string, int>& count) {
+  std::vector<int> ids;
   {
     Stmt st(db,
             "SELECT id FROM session WHERE campaign = ?1"
             " AND (year < ?2 OR (year = ?2 AND session < ?3))"
             " ORDER BY year DESC, session DESC LIMIT ?4");
-    if (!st.ok()) return Quick::failed;
+    if (!st.ok()) return false;
     st.bind(1, key.campaign).bind(2, key.year).bind(3, key.session).bind(4, window - 1);
-    std::vector<int> ids;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) ids.push_back(st.integer(0));
-    if (rc != SQLITE_DONE) return Quick::failed;
-    // The latest session before holds most stations' latest rows; of the
-    // others only the rejections count.
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-      if (!rows.readSession(ids[k], true, k == 0)) return Quick::failed;
-    }
+    if (rc != SQLITE_DONE) return false;
   }
-  Stmt st(db, "SELECT name, kind, session_id FROM station_latest WHERE campaign = ?1");
-  if (!st.ok()) return Quick::failed;
-  st.bind(1, key.campaign);
-  int rc;
-  while ((rc = st.step()) == SQLITE_ROW) {
-    const std::string name = st.text(0);
-    const std::string kind = st.text(1);
-    const int latest = st.integer(2);
-    const auto it = rows.byStation.find(stationKey(name, kind));
-    const Track lone{name, kind, {}};
-    const Track& t = it != rows.byStation.end() ? it->second : lone;
-    InSession atLatest;
-    bool found = false;
-    if (!rows.find(t, latest, atLatest, found)) return Quick::failed;
-    if (!found) return Quick::inconsistent;
-    Found f;
-    f.past.name = name;
-    f.past.kind = kind;
-    InSession before = atLatest;
-    if (self && latest == *self) {
-      // The session's own earlier run: its rows tell what came before.
-      if (!atLatest.prior) continue;
-      f.past.sessionsBefore = atLatest.seenBefore;
-      if (!rows.find(t, *atLatest.prior, before, found)) return Quick::failed;
-      if (!found) return Quick::inconsistent;
-    } else {
-      f.past.sessionsBefore = atLatest.seenBefore + 1;
+  // The session's rejections alone, from their index, a station's rows one
+  // after the other.
+  Stmt st(db,
+          "SELECT name, kind FROM station INDEXED BY station_rejected"
+          " WHERE session_id = ?1 AND verdict = 'rejected'");
+  if (!st.ok()) return false;
+  for (const int id : ids) {
+    st.reset();
+    st.bind(1, id);
+    std::string last;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+      std::string k = stationKey(st.text(0), st.text(1));
+      if (k == last) continue;  // the station twice in the session
+      ++count[k];
+      last = std::move(k);
     }
-    f.priorId = before.id;
-    f.past.previousVerdict = verdictOf(before);
-    for (const InSession& s : t.sessions) {
-      if (s.inWindow && s.rejected) ++f.past.rejectedInWindow;
-    }
-    out.push_back(std::move(f));
+    if (rc != SQLITE_DONE) return false;
   }
-  return rc == SQLITE_DONE ? Quick::read : Quick::failed;
+  return true;
 }
 
-// The session's stations as rows, each with the past that `past` gives for
-// it (none: a station new to the campaign, or rows to be derived again).
+// What the sessions before session `id` said of the station: how many had
+// it and the latest of them, with its verdict there. From the pointer of
+// the station, when the session is the latest of its campaign.
+struct Before {
+  int seen = 0;
+  std::optional<int> prior;
+  int priorVerdict = notScreened;
+};
+
+Before beforeSession(const StationPointer* p, int id) {
+  Before b;
+  if (!p) return b;
+  if (p->latest == id) {
+    // The session's own earlier run: the pointer keeps what came before.
+    b.seen = p->seen - 1;
+    b.prior = p->prior;
+    b.priorVerdict = p->priorVerdict;
+  } else {
+    b.seen = p->seen;
+    b.prior = p->latest;
+    b.priorVerdict = p->verdict;
+  }
+  return b;
+}
+
+bool writePointer(Stmt& st, const std::string& campaign, const StationPointer& p) {
+  st.reset();
+  st.bind(1, campaign).bind(2, p.name).bind(3, p.kind).bind(4, p.latest).bind(5, p.seen);
+  st.bind(6, p.verdict);
+  if (p.prior)
+    st.bind(7, *p.prior);
+  else
+    st.bindNull(7);
+  st.bind(8, p.priorVerdict);
+  return st.step() == SQLITE_DONE;
+}
+
+constexpr const char* pointerSql =
+    "INSERT INTO station_latest (campaign, name, kind, session_id, seen, verdict, prior_id,"
+    " prior_verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
+    " ON CONFLICT (campaign, name, kind) DO UPDATE SET session_id = excluded.session_id,"
+    " seen = excluded.seen, verdict = excluded.verdict, prior_id = excluded.prior_id,"
+    " prior_verdict = excluded.prior_verdict";
+
+// The session's stations as rows, each with what the sessions before said.
 bool insertRows(sqlite3* db, int sessionId, const std::vector<StationRecord>& stations,
-                const std::unordered_map<std::string, const Found*>& past) {
-  Stmt st(db,
-          "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
-          " bad_obs_percent, out_lines, verdict, rule, seen_before, prior_id)"
-          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-  if (!st.ok()) return false;
-  int entry = 0;
-  for (const StationRecord& s : stations) {
-    st.bind(1, sessionId).bind(2, ++entry).bind(3, s.name).bind(4, s.kind).bind(5, s.ptsolvFile);
-    if (s.rms)
-      st.bind(6, *s.rms);
-    else
-      st.bindNull(6);
-    st.bind(7, s.badObs).bind(8, s.outLines).bind(9, s.verdict).bind(10, s.rule);
-    const auto it = past.find(stationKey(s.name, s.kind));
-    if (it != past.end()) {
-      st.bind(11, it->second->past.sessionsBefore).bind(12, it->second->priorId);
-    } else {
-      st.bind(11, 0).bindNull(12);
+                const std::unordered_map<std::string, Before>& before) {
+  // In the order of the key: each row goes next to the one before, not
+  // somewhere among the session's rows.
+  std::vector<std::size_t> order(stations.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::tie(stations[a].name, stations[a].kind, a) <
+           std::tie(stations[b].name, stations[b].kind, b);
+  });
+  // Many rows to a statement: the cost of a statement is paid per batch.
+  constexpr std::size_t batch = 64;
+  constexpr int columns = 12;
+  auto sql = [&](std::size_t rows) {
+    std::string text =
+        "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
+        " bad_obs_percent, out_lines, verdict, rule, seen_before, prior_id) VALUES ";
+    for (std::size_t r = 0; r < rows; ++r) {
+      text += r ? ",(" : "(";
+      for (int c = 0; c < columns; ++c) text += c ? ",?" : "?";
+      text += ")";
+    }
+    return text;
+  };
+  std::unique_ptr<Stmt> full;
+  for (std::size_t at = 0; at < order.size(); at += batch) {
+    const std::size_t rows = std::min(batch, order.size() - at);
+    std::unique_ptr<Stmt> last;
+    if (rows == batch && !full) full = std::make_unique<Stmt>(db, sql(batch).c_str());
+    if (rows < batch) last = std::make_unique<Stmt>(db, sql(rows).c_str());
+    Stmt& st = rows == batch ? *full : *last;
+    if (!st.ok()) return false;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t k = order[at + r];
+      const StationRecord& s = stations[k];
+      const int p = static_cast<int>(r) * columns;
+      // The texts stay where they are until the statement has run.
+      st.bind(p + 1, sessionId).bind(p + 2, static_cast<int>(k) + 1).bindKept(p + 3, s.name);
+      st.bindKept(p + 4, s.kind).bindKept(p + 5, s.ptsolvFile);
+      if (s.rms)
+        st.bind(p + 6, *s.rms);
+      else
+        st.bindNull(p + 6);
+      st.bind(p + 7, s.badObs).bind(p + 8, s.outLines).bindKept(p + 9, s.verdict);
+      st.bindKept(p + 10, s.rule);
+      const auto it = before.find(stationKey(s.name, s.kind));
+      if (it != before.end() && it->second.prior) {
+        st.bind(p + 11, it->second.seen).bind(p + 12, *it->second.prior);
+      } else {
+        st.bind(p + 11, 0).bindNull(p + 12);
+      }
     }
     if (st.step() != SQLITE_DONE) return false;
-    st.reset();
+    sqlite3_reset(st.handle());
   }
   return true;
 }
@@ -272,6 +244,48 @@ bool insertRows(sqlite3* db, int sessionId, const std::vector<StationRecord>& st
 bool deleteRows(sqlite3* db, int sessionId) {
   Stmt st(db, "DELETE FROM station WHERE session_id = ?1");
   return st.ok() && st.bind(1, sessionId).step() == SQLITE_DONE;
+}
+
+// The station in session id: the past its rows hold and its verdict there;
+// found false when the session does not hold it.
+bool stationIn(sqlite3* db, const StationPointer& p, int id, Before& past, int& verdict,
+               bool& found) {
+  Stmt st(db,
+          "SELECT seen_before, prior_id, verdict FROM station"
+          " WHERE session_id = ?1 AND name = ?2 AND kind = ?3");
+  if (!st.ok()) return false;
+  st.bind(1, id).bind(2, p.name).bind(3, p.kind);
+  found = false;
+  verdict = notScreened;
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    found = true;
+    past.seen = st.integer(0);
+    past.prior = st.null(1) ? std::nullopt : std::optional<int>(st.integer(1));
+    verdict = std::max(verdict, static_cast<int>(verdictOf(st.text(2).c_str())));
+  }
+  return rc == SQLITE_DONE;
+}
+
+// The pointer of a station that only the earlier run of its latest session
+// had: back at the session before, whose rows say what came before that.
+// found false when the rows are not where the pointer says.
+bool pointerBack(sqlite3* db, const StationPointer& p, StationPointer& back, bool& found) {
+  back = p;
+  back.latest = *p.prior;
+  back.seen = p.seen - 1;
+  back.verdict = p.priorVerdict;
+  Before atPrior;
+  int verdict = notScreened;
+  if (!stationIn(db, p, *p.prior, atPrior, verdict, found)) return false;
+  if (!found) return true;
+  back.prior = atPrior.prior;
+  back.priorVerdict = notScreened;
+  if (atPrior.prior) {
+    Before unused;
+    if (!stationIn(db, p, *atPrior.prior, unused, back.priorVerdict, found)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -290,17 +304,26 @@ bool isLastSession(sqlite3* db, const SessionKey& key, bool& last) {
 bool readPastAtEnd(sqlite3* db, const SessionKey& key, int window, std::vector<StationPast>& out,
                    KeptLook* keep) {
   out.clear();
-  KeptLook look(new PastLook(db));
-  switch (readAtEnd(db, key, window, look->rows, look->self, look->found)) {
-    case Quick::failed:
-      return false;
-    case Quick::inconsistent:
-      return readPastInFull(db, key, window, out);
-    case Quick::read:
-      break;
+  KeptLook look(new PastLook);
+  std::optional<int> self;
+  std::unordered_map<std::string, int> rejections;
+  if (!sessionIdOf(db, key, self) || !readPointers(db, key.campaign, look->pointers) ||
+      !readRejections(db, key, window, rejections)) {
+    return false;
   }
-  out.reserve(look->found.size());
-  for (const Found& f : look->found) out.push_back(f.past);
+  out.reserve(look->pointers.size());
+  for (const StationPointer& p : look->pointers) {
+    const Before b = beforeSession(&p, self.value_or(0));
+    if (!b.prior) continue;  // no session before this one had it
+    StationPast past;
+    past.name = p.name;
+    past.kind = p.kind;
+    past.sessionsBefore = b.seen;
+    past.previousVerdict = verdictText(b.priorVerdict);
+    const auto it = rejections.find(stationKey(p.name, p.kind));
+    if (it != rejections.end()) past.rejectedInWindow = it->second;
+    out.push_back(std::move(past));
+  }
   if (keep) *keep = std::move(look);
   return true;
 }
@@ -345,61 +368,80 @@ bool readPastInFull(sqlite3* db, const SessionKey& key, int window, std::vector<
 
 bool replaceStations(sqlite3* db, const SessionKey& key, int sessionId,
                      const std::vector<StationRecord>& stations, const PastLook* known) {
-  PastLook fresh(db);
+  auto inFull = [&] {
+    return deleteRows(db, sessionId) && insertRows(db, sessionId, stations, {}) &&
+           deriveAgain(db, &key.campaign);
+  };
+  PastLook fresh;
   const PastLook* look = known;
   if (!look) {
     bool last = false;
     if (!isLastSession(db, key, last)) return false;
-    // The latest session before this one holds most stations; the others
-    // are looked up by their pointers.
-    const Quick quick =
-        last ? readAtEnd(db, key, 2, fresh.rows, fresh.self, fresh.found) : Quick::inconsistent;
-    if (quick == Quick::failed) return false;
-    if (quick == Quick::inconsistent) {
-      return deleteRows(db, sessionId) && insertRows(db, sessionId, stations, {}) &&
-             deriveAgain(db, &key.campaign);
-    }
+    if (!last) return inFull();
+    if (!readPointers(db, key.campaign, fresh.pointers)) return false;
     look = &fresh;
   }
-  const std::vector<Found>& found = look->found;
-  const Rows& rows = look->rows;
+  std::unordered_map<std::string, const StationPointer*> pointerOf;
+  for (const StationPointer& p : look->pointers) pointerOf.emplace(stationKey(p.name, p.kind), &p);
 
-  std::unordered_map<std::string, const Found*> past;
-  for (const Found& f : found) past.emplace(stationKey(f.past.name, f.past.kind), &f);
-  if (!deleteRows(db, sessionId) || !insertRows(db, sessionId, stations, past)) return false;
+  // This session's stations, each once, with its verdict here and what
+  // came before.
+  std::unordered_map<std::string, Before> before;
+  std::vector<StationPointer> now;
+  std::unordered_map<std::string, std::size_t> nowAt;
+  for (const StationRecord& s : stations) {
+    const std::string k = stationKey(s.name, s.kind);
+    auto [it, added] = nowAt.try_emplace(k, now.size());
+    if (added) {
+      const auto p = pointerOf.find(k);
+      const Before b = beforeSession(p != pointerOf.end() ? p->second : nullptr, sessionId);
+      before.emplace(k, b);
+      StationPointer n;
+      n.name = s.name;
+      n.kind = s.kind;
+      n.latest = sessionId;
+      n.seen = (b.prior ? b.seen : 0) + 1;
+      n.prior = b.prior;
+      n.priorVerdict = b.prior ? b.priorVerdict : notScreened;
+      now.push_back(std::move(n));
+    }
+    StationPointer& n = now[it->second];
+    n.verdict = std::max(n.verdict, static_cast<int>(verdictOf(s.verdict.c_str())));
+  }
 
-  // The pointers: this session is the latest of each of its stations now;
-  // a station that only its earlier run had is back at its session before.
-  std::unordered_set<std::string> now;
-  for (const StationRecord& s : stations) now.insert(stationKey(s.name, s.kind));
-  Stmt back(db,
-            "UPDATE station_latest SET session_id = ?4"
-            " WHERE campaign = ?1 AND name = ?2 AND kind = ?3");
-  Stmt drop(db, "DELETE FROM station_latest WHERE campaign = ?1 AND name = ?2 AND kind = ?3");
-  Stmt point(db,
-             "INSERT INTO station_latest (campaign, name, kind, session_id)"
-             " VALUES (?1, ?2, ?3, ?4)"
-             " ON CONFLICT (campaign, name, kind) DO UPDATE SET session_id = excluded.session_id");
-  if (!back.ok() || !drop.ok() || !point.ok()) return false;
-  std::unordered_set<std::string> pointing;  // at this session already
-  for (const auto& [k, t] : rows.byStation) {
-    if (t.sessions.empty() || t.sessions.front().id != sessionId) continue;
-    if (now.count(k)) {
-      pointing.insert(k);
+  // Stations that only the earlier run of this session had go back to
+  // their session before; read before this session's rows go.
+  std::vector<StationPointer> backs;
+  std::vector<const StationPointer*> gone;
+  for (const StationPointer& p : look->pointers) {
+    if (p.latest != sessionId || nowAt.count(stationKey(p.name, p.kind))) continue;
+    if (!p.prior) {
+      gone.push_back(&p);
       continue;
     }
-    const std::optional<int> prior = t.sessions.front().prior;
-    Stmt& st = prior ? back : drop;
-    st.reset();
-    st.bind(1, key.campaign).bind(2, t.name).bind(3, t.kind);
-    if (prior) st.bind(4, *prior);
-    if (st.step() != SQLITE_DONE) return false;
+    StationPointer back;
+    bool found = false;
+    if (!pointerBack(db, p, back, found)) return false;
+    if (!found) return inFull();
+    backs.push_back(std::move(back));
   }
-  for (const StationRecord& s : stations) {
-    if (!pointing.insert(stationKey(s.name, s.kind)).second) continue;
-    point.reset();
-    point.bind(1, key.campaign).bind(2, s.name).bind(3, s.kind).bind(4, sessionId);
-    if (point.step() != SQLITE_DONE) return false;
+
+  if (!deleteRows(db, sessionId) || !insertRows(db, sessionId, stations, before)) return false;
+  Stmt point(db, pointerSql);
+  Stmt drop(db, "DELETE FROM station_latest WHERE campaign = ?1 AND name = ?2 AND kind = ?3");
+  if (!point.ok() || !drop.ok()) return false;
+  for (const StationPointer& n : now) {
+    const auto p = pointerOf.find(stationKey(n.name, n.kind));
+    if (p != pointerOf.end() && *p->second == n) continue;  // a rerun that changed nothing
+    if (!writePointer(point, key.campaign, n)) return false;
+  }
+  for (const StationPointer& b : backs) {
+    if (!writePointer(point, key.campaign, b)) return false;
+  }
+  for (const StationPointer* p : gone) {
+    drop.reset();
+    drop.bind(1, key.campaign).bind(2, p->name).bind(3, p->kind);
+    if (drop.step() != SQLITE_DONE) return false;
   }
   return true;
 }
@@ -411,15 +453,13 @@ bool deriveAgain(sqlite3* db, const std::string* campaign) {
                 "SELECT id, campaign FROM session WHERE ?1 IS NULL OR campaign = ?1"
                 " ORDER BY campaign, year, session");
   Stmt rowsOf(db,
-              "SELECT entry, name, kind, seen_before, prior_id FROM station"
+              "SELECT entry, name, kind, verdict, seen_before, prior_id FROM station"
               " WHERE session_id = ?1");
   Stmt set(db,
-           "UPDATE station SET seen_before = ?3, prior_id = ?4"
-           " WHERE session_id = ?1 AND name = ?5 AND kind = ?6 AND entry = ?2");
+           "UPDATE station SET seen_before = ?5, prior_id = ?6"
+           " WHERE session_id = ?1 AND name = ?2 AND kind = ?3 AND entry = ?4");
   Stmt clear(db, "DELETE FROM station_latest WHERE ?1 IS NULL OR campaign = ?1");
-  Stmt point(db,
-             "INSERT INTO station_latest (campaign, name, kind, session_id)"
-             " VALUES (?1, ?2, ?3, ?4)");
+  Stmt point(db, pointerSql);
   if (!sessions.ok() || !rowsOf.ok() || !set.ok() || !clear.ok() || !point.ok()) return false;
   if (campaign) {
     sessions.bind(1, *campaign);
@@ -430,19 +470,11 @@ bool deriveAgain(sqlite3* db, const std::string* campaign) {
   }
   if (clear.step() != SQLITE_DONE) return false;
 
-  struct Tally {
-    std::string name;
-    std::string kind;
-    int seen = 0;
-    int latest = 0;
-  };
   std::string current;
-  std::unordered_map<std::string, Tally> tally;
+  std::unordered_map<std::string, StationPointer> tally;
   auto pointAll = [&] {
-    for (const auto& [k, t] : tally) {
-      point.reset();
-      point.bind(1, current).bind(2, t.name).bind(3, t.kind).bind(4, t.latest);
-      if (point.step() != SQLITE_DONE) return false;
+    for (const auto& [k, p] : tally) {
+      if (!writePointer(point, current, p)) return false;
     }
     tally.clear();
     return true;
@@ -457,43 +489,56 @@ bool deriveAgain(sqlite3* db, const std::string* campaign) {
     }
     rowsOf.reset();
     rowsOf.bind(1, id);
-    // What the sessions before said, for every row of this one; the tally
-    // moves on once the session is through.
-    std::vector<std::pair<std::string, Tally>> seenHere;
-    std::vector<std::tuple<int, std::string, int, std::optional<int>>> changes;
+    struct Change {
+      int entry;
+      std::string name;
+      std::string kind;
+      Before past;
+    };
+    std::vector<Change> changes;
+    std::unordered_map<std::string, StationPointer> here;  // this session's stations
     int r;
     while ((r = rowsOf.step()) == SQLITE_ROW) {
-      std::string name = rowsOf.text(1);
-      std::string kind = rowsOf.text(2);
-      std::string k = stationKey(name, kind);
+      const std::string name = rowsOf.text(1);
+      const std::string kind = rowsOf.text(2);
+      const std::string k = stationKey(name, kind);
       const auto it = tally.find(k);
-      const int seen = it != tally.end() ? it->second.seen : 0;
-      const std::optional<int> prior =
-          it != tally.end() ? std::optional<int>(it->second.latest) : std::nullopt;
+      const Before b = beforeSession(it != tally.end() ? &it->second : nullptr, id);
       const std::optional<int> stored =
-          rowsOf.null(4) ? std::nullopt : std::optional<int>(rowsOf.integer(4));
-      if (rowsOf.integer(3) != seen || stored != prior) {
-        changes.emplace_back(rowsOf.integer(0), k, seen, prior);
+          rowsOf.null(5) ? std::nullopt : std::optional<int>(rowsOf.integer(5));
+      if (rowsOf.integer(4) != (b.prior ? b.seen : 0) || stored != b.prior) {
+        changes.push_back({rowsOf.integer(0), name, kind, b});
       }
-      seenHere.emplace_back(std::move(k), Tally{std::move(name), std::move(kind), 0, 0});
+      StationPointer& h = here[k];
+      h.name = name;
+      h.kind = kind;
+      h.verdict = std::max(h.verdict, static_cast<int>(verdictOf(rowsOf.text(3).c_str())));
     }
     if (r != SQLITE_DONE) return false;
-    for (const auto& [entry, k, seen, prior] : changes) {
-      const std::size_t cut = k.find('\0');
+    for (const Change& ch : changes) {
       set.reset();
-      set.bind(1, id).bind(2, entry).bind(3, seen);
-      set.bind(5, k.substr(0, cut)).bind(6, k.substr(cut + 1));
-      if (prior)
-        set.bind(4, *prior);
+      set.bind(1, id).bind(2, ch.name).bind(3, ch.kind).bind(4, ch.entry);
+      set.bind(5, ch.past.prior ? ch.past.seen : 0);
+      if (ch.past.prior)
+        set.bind(6, *ch.past.prior);
       else
-        set.bindNull(4);
+        set.bindNull(6);
       if (set.step() != SQLITE_DONE) return false;
     }
-    for (auto& [k, fresh] : seenHere) {
-      auto [it, added] = tally.try_emplace(k, std::move(fresh));
-      if (it->second.latest == id) continue;  // the station twice in this session
-      ++it->second.seen;
-      it->second.latest = id;
+    for (auto& [k, h] : here) {
+      auto [it, added] = tally.try_emplace(k, h);
+      StationPointer& t = it->second;
+      if (added) {
+        t.seen = 0;
+        t.prior.reset();
+        t.priorVerdict = notScreened;
+      } else {
+        t.prior = t.latest;
+        t.priorVerdict = t.verdict;
+        t.verdict = h.verdict;
+      }
+      t.latest = id;
+      ++t.seen;
     }
   }
   return rc == SQLITE_DONE && pointAll();

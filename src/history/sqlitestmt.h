@@ -18,6 +18,12 @@ class Stmt {
     sqlite3_bind_text(st_, k, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  // The text is not copied: it must stay as it is until the statement has
+  // run.
+  Stmt& bindKept(int k, const std::string& s) {
+    sqlite3_bind_text(st_, k, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    return *this;
+  }
   Stmt& bind(int k, int v) {
     sqlite3_bind_int(st_, k, v);
     return *this;

@@ -58,12 +58,16 @@ constexpr const char* schemaSteps[] = {
     "  PRIMARY KEY (session_id, entry)) WITHOUT ROWID;",
     // 2: one station's sessions without a pass over every row.
     "CREATE INDEX station_by_name ON station (name, session_id);",
-    // 3: the past of a session without a pass over every earlier row: each
-    // row with what the sessions before said of the station (derived for
-    // the rows there are), and a pointer to each station's latest session.
-    // The rows of a session are kept by station, so that a station is found
-    // in a session by the key and a session is written in one run of pages;
-    // the index by name goes with that.
+    // 3: the past of a session without a pass over every earlier row. Each
+    // station has a pointer to its latest session of the campaign (how many
+    // sessions had it up to there, its verdict there, the session before
+    // with its verdict; verdicts 0 not screened, 1 accepted, 2 rejected),
+    // and each row holds what the sessions before its own said of the
+    // station, so that a pointer can be set back; both derived for the rows
+    // there are. The rows of a session are kept by station, so that a
+    // station is found in a session by the key and a session is written in
+    // one run of pages (the index by name goes with that); the rejections
+    // of a session have an index of their own.
     "CREATE TABLE station_by_session ("
     "  session_id INTEGER NOT NULL REFERENCES session (id),"
     "  entry INTEGER NOT NULL,"
@@ -84,11 +88,16 @@ constexpr const char* schemaSteps[] = {
     "  verdict, rule FROM station;"
     "DROP TABLE station;"
     "ALTER TABLE station_by_session RENAME TO station;"
+    "CREATE INDEX station_rejected ON station (session_id, verdict) WHERE verdict = 'rejected';"
     "CREATE TABLE station_latest ("
     "  campaign TEXT NOT NULL,"
     "  name TEXT NOT NULL,"
     "  kind TEXT NOT NULL,"
     "  session_id INTEGER NOT NULL REFERENCES session (id),"
+    "  seen INTEGER NOT NULL,"
+    "  verdict INTEGER NOT NULL,"
+    "  prior_id INTEGER REFERENCES session (id),"
+    "  prior_verdict INTEGER NOT NULL,"
     "  PRIMARY KEY (campaign, name, kind)) WITHOUT ROWID;",
 };
 // The first version whose rows carry their past.

@@ -177,6 +177,7 @@ void EXIT_PGM(int irc) {
   // Nothing is committed any more; the outputs of the run are free for the next.
   files::abandonOutputs();
   files::releaseOutputLocks();
+  history::closeHistory();
 
   const int exitStatus = irc == 0 || irc == 1 ? 0 : 1;
   terminator(exitStatus);

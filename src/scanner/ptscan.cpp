@@ -312,6 +312,7 @@ void closingSequence() {
     screenStations();
   }
   noteScreeningDone();
+  history::startRecording();
   closeResultLists();
   {
     const textrec::TapPause findings;

@@ -320,6 +320,9 @@ TEST_F(History, ARerunReplacesItsSessionAndAFailedRunRecordsNothing) {
   makeSession(session("3460"), "3460", {{"ALFA", bad}}, {"GONE.OUT"});
   const e2e::Ran failed = e2e::runIn(session("3460"), {PTSCAN_EXE, "PTSCAN.INP"});
   EXPECT_EQ(failed.exitStatus, 1);
+  // The history it had open is closed as the run ends: SQLite's files
+  // beside it are gone.
+  for (const char* ext : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(db().string() + ext)) << ext;
   EXPECT_EQ(ranking(), before);
   EXPECT_EQ(summary(session("3460"))["history"]["recorded"], false);
 
