@@ -1,5 +1,7 @@
-// The quick past of a session (from each row's past and the pointers to the
-// latest sessions) against the past counted from every earlier row, over
+// The quick past of a session (from each station's pointer to its latest
+// sessions and the window's rejections) against the past counted from every
+// earlier row, and the rows and pointers as recorded against those derived
+// from nothing, over
 // histories recorded in every order: sessions in turn, reruns of the latest,
 // sessions recorded late, stations twice in a session and stations that a
 // rerun drops.
@@ -12,6 +14,7 @@
 #include <random>
 #include <tuple>
 
+#include "history/history_file.h"
 #include "history/sqlitepast.h"
 #include "history/store.h"
 
@@ -51,18 +54,8 @@ std::string derivedState(sqlite3* db) {
   return out;
 }
 
-class PastTest : public ::testing::Test {
+class PastTest : public HistoryFileTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_past_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-  std::string path() const { return (dir_ / "h.sqlite").string(); }
-
   // As a run records: optionally a look at the session's past first over
   // the same connection, and something that other runs do in between.
   void record(const std::string& campaign, const std::string& session,
@@ -109,8 +102,6 @@ class PastTest : public ::testing::Test {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(PastTest, TheQuickPastIsThePastCountedInFullWhateverTheOrderOfRecording) {

@@ -7,28 +7,20 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include "history/history_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public HistoryFileTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ptscan_store_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
-
   std::unique_ptr<history::Store> open(history::Access access = history::Access::record) {
     std::string err;
     auto s = history::openSqliteStore(path(), access, err);
     EXPECT_TRUE(s) << err;
     return s;
   }
-  std::string path() const { return (dir_ / "h.sqlite").string(); }
 
   // Records a session of campaign NET, year 2013, with stations given as
   // name and verdict (kind static).
@@ -58,8 +50,6 @@ class StoreTest : public ::testing::Test {
     for (auto& p : out) by[p.name] = p;
     return by;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(StoreTest, ThePastCountsEarlierSessionsInSessionOrderWithinTheWindow) {
