@@ -163,10 +163,12 @@ Before beforeSession(const StationPointer* p, int id) {
   return b;
 }
 
+// Binds a pointer to ?1 to ?8 of a statement that writes it and runs it;
+// the texts stay until it has run.
 bool writePointer(Stmt& st, const std::string& campaign, const StationPointer& p) {
   st.reset();
-  st.bind(1, campaign).bind(2, p.name).bind(3, p.kind).bind(4, p.latest).bind(5, p.seen);
-  st.bind(6, p.verdict);
+  st.bindKept(1, campaign).bindKept(2, p.name).bindKept(3, p.kind).bind(4, p.latest);
+  st.bind(5, p.seen).bind(6, p.verdict);
   if (p.prior)
     st.bind(7, *p.prior);
   else
@@ -175,12 +177,44 @@ bool writePointer(Stmt& st, const std::string& campaign, const StationPointer& p
   return st.step() == SQLITE_DONE;
 }
 
-constexpr const char* pointerSql =
+// A new pointer, and one that moves: each found by its key, as an insert
+// that would find the key taken costs twice.
+constexpr const char* newPointerSql =
     "INSERT INTO station_latest (campaign, name, kind, session_id, seen, verdict, prior_id,"
-    " prior_verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
-    " ON CONFLICT (campaign, name, kind) DO UPDATE SET session_id = excluded.session_id,"
-    " seen = excluded.seen, verdict = excluded.verdict, prior_id = excluded.prior_id,"
-    " prior_verdict = excluded.prior_verdict";
+    " prior_verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* movedPointerSql =
+    "UPDATE station_latest SET session_id = ?4, seen = ?5, verdict = ?6, prior_id = ?7,"
+    " prior_verdict = ?8 WHERE campaign = ?1 AND name = ?2 AND kind = ?3";
+
+// An insert of many rows, many to a statement: the cost of a statement is
+// paid per batch. head ends in "VALUES "; bindRow(st, p, k) binds row k to
+// the parameters p + 1 to p + columns, texts that stay until it has run.
+template <class BindRow>
+bool insertMany(sqlite3* db, const char* head, int columns, std::size_t count, BindRow bindRow) {
+  constexpr std::size_t batch = 64;
+  auto sql = [&](std::size_t rows) {
+    std::string text = head;
+    for (std::size_t r = 0; r < rows; ++r) {
+      text += r ? ",(" : "(";
+      for (int c = 0; c < columns; ++c) text += c ? ",?" : "?";
+      text += ")";
+    }
+    return text;
+  };
+  std::unique_ptr<Stmt> full;
+  for (std::size_t at = 0; at < count; at += batch) {
+    const std::size_t rows = std::min(batch, count - at);
+    std::unique_ptr<Stmt> last;
+    if (rows == batch && !full) full = std::make_unique<Stmt>(db, sql(batch).c_str());
+    if (rows < batch) last = std::make_unique<Stmt>(db, sql(rows).c_str());
+    Stmt& st = rows == batch ? *full : *last;
+    if (!st.ok()) return false;
+    for (std::size_t r = 0; r < rows; ++r) bindRow(st, static_cast<int>(r) * columns, at + r);
+    if (st.step() != SQLITE_DONE) return false;
+    sqlite3_reset(st.handle());
+  }
+  return true;
+}
 
 // The session's stations as rows, each with what the sessions before said.
 bool insertRows(sqlite3* db, int sessionId, const std::vector<StationRecord>& stations,
@@ -193,52 +227,52 @@ bool insertRows(sqlite3* db, int sessionId, const std::vector<StationRecord>& st
     return std::tie(stations[a].name, stations[a].kind, a) <
            std::tie(stations[b].name, stations[b].kind, b);
   });
-  // Many rows to a statement: the cost of a statement is paid per batch.
-  constexpr std::size_t batch = 64;
-  constexpr int columns = 12;
-  auto sql = [&](std::size_t rows) {
-    std::string text =
-        "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
-        " bad_obs_percent, out_lines, verdict, rule, seen_before, prior_id) VALUES ";
-    for (std::size_t r = 0; r < rows; ++r) {
-      text += r ? ",(" : "(";
-      for (int c = 0; c < columns; ++c) text += c ? ",?" : "?";
-      text += ")";
-    }
-    return text;
-  };
-  std::unique_ptr<Stmt> full;
-  for (std::size_t at = 0; at < order.size(); at += batch) {
-    const std::size_t rows = std::min(batch, order.size() - at);
-    std::unique_ptr<Stmt> last;
-    if (rows == batch && !full) full = std::make_unique<Stmt>(db, sql(batch).c_str());
-    if (rows < batch) last = std::make_unique<Stmt>(db, sql(rows).c_str());
-    Stmt& st = rows == batch ? *full : *last;
-    if (!st.ok()) return false;
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t k = order[at + r];
-      const StationRecord& s = stations[k];
-      const int p = static_cast<int>(r) * columns;
-      // The texts stay where they are until the statement has run.
-      st.bind(p + 1, sessionId).bind(p + 2, static_cast<int>(k) + 1).bindKept(p + 3, s.name);
-      st.bindKept(p + 4, s.kind).bindKept(p + 5, s.ptsolvFile);
-      if (s.rms)
-        st.bind(p + 6, *s.rms);
-      else
-        st.bindNull(p + 6);
-      st.bind(p + 7, s.badObs).bind(p + 8, s.outLines).bindKept(p + 9, s.verdict);
-      st.bindKept(p + 10, s.rule);
-      const auto it = before.find(stationKey(s.name, s.kind));
-      if (it != before.end() && it->second.prior) {
-        st.bind(p + 11, it->second.seen).bind(p + 12, *it->second.prior);
-      } else {
-        st.bind(p + 11, 0).bindNull(p + 12);
-      }
-    }
-    if (st.step() != SQLITE_DONE) return false;
-    sqlite3_reset(st.handle());
-  }
-  return true;
+  return insertMany(
+      db,
+      "INSERT INTO station (session_id, entry, name, kind, ptsolv_file, rms_m,"
+      " bad_obs_percent, out_lines, verdict, rule, seen_before, prior_id) VALUES ",
+      12, order.size(), [&](Stmt& st, int p, std::size_t at) {
+        const std::size_t k = order[at];
+        const StationRecord& s = stations[k];
+        st.bind(p + 1, sessionId).bind(p + 2, static_cast<int>(k) + 1).bindKept(p + 3, s.name);
+        st.bindKept(p + 4, s.kind).bindKept(p + 5, s.ptsolvFile);
+        if (s.rms)
+          st.bind(p + 6, *s.rms);
+        else
+          st.bindNull(p + 6);
+        st.bind(p + 7, s.badObs).bind(p + 8, s.outLines).bindKept(p + 9, s.verdict);
+        st.bindKept(p + 10, s.rule);
+        const auto it = before.find(stationKey(s.name, s.kind));
+        if (it != before.end() && it->second.prior) {
+          st.bind(p + 11, it->second.seen).bind(p + 12, *it->second.prior);
+        } else {
+          st.bind(p + 11, 0).bindNull(p + 12);
+        }
+      });
+}
+
+// Every pointer of the campaign written anew, in the order of the key.
+bool rewritePointers(sqlite3* db, const std::string& campaign,
+                     std::vector<StationPointer> pointers) {
+  Stmt clear(db, "DELETE FROM station_latest WHERE campaign = ?1");
+  if (!clear.ok() || clear.bind(1, campaign).step() != SQLITE_DONE) return false;
+  std::sort(pointers.begin(), pointers.end(), [](const StationPointer& a, const StationPointer& b) {
+    return std::tie(a.name, a.kind) < std::tie(b.name, b.kind);
+  });
+  return insertMany(
+      db,
+      "INSERT INTO station_latest (campaign, name, kind, session_id, seen, verdict, prior_id,"
+      " prior_verdict) VALUES ",
+      8, pointers.size(), [&](Stmt& st, int p, std::size_t k) {
+        const StationPointer& q = pointers[k];
+        st.bindKept(p + 1, campaign).bindKept(p + 2, q.name).bindKept(p + 3, q.kind);
+        st.bind(p + 4, q.latest).bind(p + 5, q.seen).bind(p + 6, q.verdict);
+        if (q.prior)
+          st.bind(p + 7, *q.prior);
+        else
+          st.bindNull(p + 7);
+        st.bind(p + 8, q.priorVerdict);
+      });
 }
 
 bool deleteRows(sqlite3* db, int sessionId) {
@@ -427,16 +461,32 @@ bool replaceStations(sqlite3* db, const SessionKey& key, int sessionId,
   }
 
   if (!deleteRows(db, sessionId) || !insertRows(db, sessionId, stations, before)) return false;
-  Stmt point(db, pointerSql);
-  Stmt drop(db, "DELETE FROM station_latest WHERE campaign = ?1 AND name = ?2 AND kind = ?3");
-  if (!point.ok() || !drop.ok()) return false;
+  // The pointers that change: one by one when they are few, else all of
+  // the campaign's written anew (a session after the others moves the
+  // pointer of each of its stations).
+  std::vector<const StationPointer*> changed;
   for (const StationPointer& n : now) {
     const auto p = pointerOf.find(stationKey(n.name, n.kind));
     if (p != pointerOf.end() && *p->second == n) continue;  // a rerun that changed nothing
-    if (!writePointer(point, key.campaign, n)) return false;
+    changed.push_back(&n);
   }
-  for (const StationPointer& b : backs) {
-    if (!writePointer(point, key.campaign, b)) return false;
+  for (const StationPointer& b : backs) changed.push_back(&b);
+  if (changed.size() + gone.size() > pointerOf.size() / 4) {
+    std::unordered_map<std::string, const StationPointer*> after = pointerOf;
+    for (const StationPointer* p : changed) after[stationKey(p->name, p->kind)] = p;
+    for (const StationPointer* p : gone) after.erase(stationKey(p->name, p->kind));
+    std::vector<StationPointer> all;
+    all.reserve(after.size());
+    for (const auto& [k, p] : after) all.push_back(*p);
+    return rewritePointers(db, key.campaign, std::move(all));
+  }
+  Stmt added(db, newPointerSql);
+  Stmt moved(db, movedPointerSql);
+  Stmt drop(db, "DELETE FROM station_latest WHERE campaign = ?1 AND name = ?2 AND kind = ?3");
+  if (!added.ok() || !moved.ok() || !drop.ok()) return false;
+  for (const StationPointer* n : changed) {
+    Stmt& st = pointerOf.count(stationKey(n->name, n->kind)) ? moved : added;
+    if (!writePointer(st, key.campaign, *n)) return false;
   }
   for (const StationPointer* p : gone) {
     drop.reset();
@@ -459,8 +509,7 @@ bool deriveAgain(sqlite3* db, const std::string* campaign) {
            "UPDATE station SET seen_before = ?5, prior_id = ?6"
            " WHERE session_id = ?1 AND name = ?2 AND kind = ?3 AND entry = ?4");
   Stmt clear(db, "DELETE FROM station_latest WHERE ?1 IS NULL OR campaign = ?1");
-  Stmt point(db, pointerSql);
-  if (!sessions.ok() || !rowsOf.ok() || !set.ok() || !clear.ok() || !point.ok()) return false;
+  if (!sessions.ok() || !rowsOf.ok() || !set.ok() || !clear.ok()) return false;
   if (campaign) {
     sessions.bind(1, *campaign);
     clear.bind(1, *campaign);
@@ -473,11 +522,11 @@ bool deriveAgain(sqlite3* db, const std::string* campaign) {
   std::string current;
   std::unordered_map<std::string, StationPointer> tally;
   auto pointAll = [&] {
-    for (const auto& [k, p] : tally) {
-      if (!writePointer(point, current, p)) return false;
-    }
+    std::vector<StationPointer> all;
+    all.reserve(tally.size());
+    for (auto& [k, p] : tally) all.push_back(std::move(p));
     tally.clear();
-    return true;
+    return all.empty() || rewritePointers(db, current, std::move(all));
   };
   int rc;
   while ((rc = sessions.step()) == SQLITE_ROW) {

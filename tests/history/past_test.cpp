@@ -106,10 +106,14 @@ class PastTest : public HistoryFileTest {
 
 TEST_F(PastTest, TheQuickPastIsThePastCountedInFullWhateverTheOrderOfRecording) {
   const std::vector<std::string> verdicts = {"accepted", "rejected", "not screened"};
-  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+  // Seeds 1 to 4: a few stations that come and go at random; 5 and 6: a
+  // steady network of 30, where a session changes one or two of them.
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     std::mt19937 rng(seed);
+    const bool steady = seed > 4;
     const std::string campaign = "NET" + std::to_string(seed);
     std::vector<std::string> sessions;  // recorded, in the order of sessions
+    std::vector<history::StationRecord> rows;
     for (int step = 0; step < 30; ++step) {
       std::string session;
       const unsigned pick = rng() % 10;
@@ -128,15 +132,38 @@ TEST_F(PastTest, TheQuickPastIsThePastCountedInFullWhateverTheOrderOfRecording) 
         std::snprintf(buf, sizeof buf, "%04d", std::max(at, 1));
         session = buf;
       }
-      std::vector<history::StationRecord> rows;
-      for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
-        if (rng() % 4 == 0) continue;
-        for (int twice = rng() % 8 == 0 ? 2 : 1; twice > 0; --twice) {
-          history::StationRecord r;
-          r.name = name;
-          r.kind = rng() % 6 == 0 ? "kinematic" : "static";
-          r.verdict = verdicts[rng() % verdicts.size()];
-          rows.push_back(r);
+      auto station = [&](const std::string& name) {
+        history::StationRecord r;
+        r.name = name;
+        r.kind = rng() % 6 == 0 ? "kinematic" : "static";
+        r.verdict = verdicts[rng() % verdicts.size()];
+        return r;
+      };
+      if (!steady) {
+        rows.clear();
+        for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+          if (rng() % 4 == 0) continue;
+          for (int twice = rng() % 8 == 0 ? 2 : 1; twice > 0; --twice)
+            rows.push_back(station(name));
+        }
+      } else if (rows.empty()) {
+        for (int k = 0; k < 30; ++k) rows.push_back(station("S" + std::to_string(k)));
+      } else {
+        for (int change = 1 + rng() % 2; change > 0; --change) {
+          const std::size_t at = rng() % rows.size();
+          switch (rng() % 4) {
+            case 0:  // another verdict
+              rows[at].verdict = verdicts[rng() % verdicts.size()];
+              break;
+            case 1:  // a station dropped
+              if (rows.size() > 1) rows.erase(rows.begin() + static_cast<long>(at));
+              break;
+            case 2:  // a station new or back
+              rows.push_back(station("S" + std::to_string(rng() % 40)));
+              break;
+            default:  // one renamed
+              rows[at].name = "S" + std::to_string(rng() % 40);
+          }
         }
       }
       auto remember = [&](const std::string& recorded) {
