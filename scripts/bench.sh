@@ -22,7 +22,8 @@
 # PTSCAN_BIN (another ptscan to measure, e.g. a build of an earlier commit),
 # HISTORY_CORPORA (dense kinematic: the corpora also run as a session of a
 # station history, against the same run without; empty: none) and
-# HISTORY_SESSIONS (30: the earlier sessions recorded in that history first).
+# HISTORY_SESSIONS (30: the earlier sessions recorded in that history first;
+# measured are the first recording of the next session and its reruns).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -107,9 +108,25 @@ for c in $corpora; do
         "$ptscan" "PTSCAN_HIS_$ses.INP" >/dev/null
       done
       ses=$(printf '%03d0' $((history_sessions + 1)))
+      # The first recording of the session: each round on a copy of the
+      # history as the earlier sessions left it (the run without copies it
+      # too, so that the copy weighs on both).
+      pristine="$scratch/history-$c-pristine.sqlite"
+      cp "$hist" "$pristine"
+      first="$scratch/history-$c-first.sqlite"
+      python3 "$root/bench/history_inp.py" . "$first" "$ses"
+      mv "PTSCAN_HIS_$ses.INP" PTSCAN_HIS_FIRST.INP
+      echo "  the first recording of a session into a station history of $history_sessions" \
+        "earlier sessions ($(($(stat -c %s "$hist") / 1024)) KiB), against the same run without:"
+      printf 'cp %s %s && exec %s PTSCAN_HIS_FIRST.INP\n' "$pristine" "$first" "$ptscan" \
+        >"$scratch/first.sh"
+      printf 'cp %s %s && exec %s PTSCAN.INP\n' "$pristine" "$scratch/copy.sqlite" "$ptscan" \
+        >"$scratch/first-without.sh"
+      $alternate "$runs" "$warmup" \
+        "history=sh $scratch/first.sh" \
+        "without=sh $scratch/first-without.sh"
       python3 "$root/bench/history_inp.py" . "$hist" "$ses"
-      echo "  with a station history of $history_sessions earlier sessions" \
-        "($(($(stat -c %s "$hist") / 1024)) KiB) against the same run without:"
+      echo "  a rerun of that session, which replaces its own rows, against the same run without:"
       $alternate "$runs" "$warmup" \
         "history=$ptscan PTSCAN_HIS_$ses.INP" \
         "without=$ptscan PTSCAN.INP"
