@@ -1,8 +1,8 @@
 #include "history/record.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,7 @@ struct RunHistory {
   int window = defaultWindow;
   SessionRecord session;
   bool active = false;
-  std::map<std::pair<std::string, std::string>, StationPast> past;  // by name and kind
+  std::unordered_map<std::string, StationPast> past;  // by pastKey(name, kind)
   bool recorded = false;
   // Open from the look at the past to the end of the run: what the look
   // read serves the recording when no other run recorded anything in
@@ -50,6 +50,14 @@ struct RunHistory {
   std::unique_ptr<BackgroundCall> closing;
 };
 RunHistory run;
+
+// A station of the past by name and kind; neither holds a NUL.
+std::string pastKey(std::string_view name, std::string_view kind) {
+  std::string k(name);
+  k += '\0';
+  k += kind;
+  return k;
+}
 
 std::string firstValue(std::string_view keyWord) {
   std::vector<std::string> keyValue;
@@ -148,8 +156,9 @@ void openHistory() {
     runprot::EXITRC(2);
   }
   run.active = true;
+  run.past.reserve(past.size());
   for (StationPast& p : past) {
-    auto k = std::make_pair(p.name, p.kind);
+    std::string k = pastKey(p.name, p.kind);
     run.past.emplace(std::move(k), std::move(p));
   }
 }
@@ -169,7 +178,7 @@ bool historyActive() {
 StationHistory stationHistory(int i) {
   StationHistory h;
   const scanner::StationJudgement j = scanner::judgement(i);
-  const auto it = run.past.find({std::string(textrec::trimmed(scanner::sta(i).staNam)), kindOf(i)});
+  const auto it = run.past.find(pastKey(textrec::trimmed(scanner::sta(i).staNam), kindOf(i)));
   h.sessionsSeen = 1;
   h.rejectedInWindow = j.rejected ? 1 : 0;
   if (it == run.past.end()) {
