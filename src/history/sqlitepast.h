@@ -1,13 +1,14 @@
 // The past of a session's stations in an SQLite history, read in a time
 // that does not grow with the history.
 //
-// Every station row carries what the sessions of its campaign before its
-// own said about the station then: how many of them had it (seen_before)
-// and the latest of them (prior_id). station_latest points at each
-// station's latest session. The past of a session that no other session of
-// its campaign follows, the usual next session or its rerun, is then read
-// from those pointers and the rows of the window's sessions. The rows of
-// such a session are written with their own past in the same way.
+// station_latest holds a pointer per station of a campaign: its latest
+// session, how many sessions had it up to there, its verdict there, and
+// the session before with its verdict. The past of a session that no other
+// session of its campaign follows, the usual next session or its rerun, is
+// read from those pointers and the rejections of the window's sessions.
+// Every station row carries what the sessions before its own said about the
+// station (seen_before, prior_id), so that a rerun that drops a station can
+// set its pointer back.
 //
 // A session recorded before sessions that follow it changes what those say
 // of their past: then the campaign's rows and pointers are derived again
@@ -32,7 +33,7 @@ bool isLastSession(sqlite3* db, const SessionKey& key, bool& last);
 
 // What a look at the past of a session read, kept for recording the session
 // over the same connection: when no other connection recorded anything in
-// between, the rows need not be read again.
+// between, the pointers need not be read again.
 struct PastLook;
 struct PastLookDeleter {
   void operator()(PastLook* look) const;
