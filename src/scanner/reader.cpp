@@ -35,7 +35,6 @@ class FileScan {
   explicit FileScan(std::string_view filNam) : filNam_(filNam) {
     // The file is read from its start to its end, line after line.
     if (detail::quickLines) textrec::readAhead(locLfn);
-    padded_.reserve(80);
     staName_.reserve(16);
     type_.reserve(3);
     window_.reserve(36);
@@ -190,14 +189,7 @@ class FileScan {
     // PTSOLV's messages are not this run's: the run summary does not take
     // them for its first error when the error channel is the program output.
     const textrec::TapPause notOurs;
-    // A line of all its columns needs no padded copy.
-    if (line_.n == 80) {
-      textrec::putRec(runprot::outLfn, "(A)", line_.view());
-      return;
-    }
-    padded_.assign(line_.p, line_.n);
-    padded_.resize(80, ' ');
-    textrec::putRec(runprot::outLfn, "(A)", padded_);
+    textrec::copyRecord(runprot::outLfn, line_.view(), 80);
   }
 
   [[noreturn]] void lineError() {
@@ -457,7 +449,6 @@ class FileScan {
   textrec::Line line_;
   textrec::Line follower_;  // a line after a statistics line
   std::string held_;        // a statistics line, kept while its followers are read
-  std::string padded_;      // a line copied to the program output
   int lineNo_ = 0;
   std::string staName_;
   std::string type_;

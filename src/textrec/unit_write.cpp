@@ -5,7 +5,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "textrec/syscalls.h"
@@ -86,6 +88,35 @@ int writeRecordOrConsole(int lfn, std::string_view rec) {
   }
   writeTo(t, u, rec);
   return lfn;
+}
+
+void copyRecord(int lfn, std::string_view text, std::size_t width) {
+  UnitTable& t = table();
+  int unit = lfn;
+  Unit* u = t.find(lfn);
+  if (!u) {
+    unit = stdoutLfn;
+    u = t.find(unit);
+  }
+  const std::size_t len = std::max(text.size(), width);
+  const int tapped = detail::tapLfnAt != nullptr ? *detail::tapLfnAt : detail::tapLfn;
+  // A unit that writes on at the end of its buffer, with nothing read to
+  // give back, no cut due and no failure, in the state writeTo leaves it.
+  if (u && u->writable && u->firstErrno == 0 && u->rend == 0 && !u->atEnd && !u->ahead &&
+      !u->cutOnWrite && u->sizeAtOpen < 0 && (lfn != tapped || detail::tapPaused != 0) &&
+      unit != detail::messageLfn && u->wbuf.capacity() >= bufSize &&
+      u->wbuf.size() + len + 1 <= bufSize) {
+    std::string& w = u->wbuf;
+    w.append(text);
+    if (len > text.size()) w.append(len - text.size(), ' ');
+    w.push_back('\n');
+    return;
+  }
+  static std::string padded;
+  padded.assign(text);
+  padded.resize(len, ' ');
+  tapRecord(lfn, padded);
+  flushMessage(writeRecordOrConsole(lfn, padded));
 }
 
 int recordUnit(int lfn) {

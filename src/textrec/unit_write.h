@@ -3,6 +3,7 @@
 // watcher may look at the records of one LFN.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace textrec {
@@ -58,5 +59,12 @@ int recordUnit(int lfn);
 // Writes one record to recordUnit(lfn), looking the unit up once; returns
 // that unit (a failure sticks to it, as with writeRecord).
 int writeRecordOrConsole(int lfn, std::string_view rec);
+
+// Writes text, blank-padded to width characters, as one record, exactly as
+// putRec(lfn, "(A)", padded) writes it: to recordUnit(lfn), seen by the
+// watcher, flushed when it is the message unit. For the lines that a scan
+// copies by the hundred thousand: a record that goes into the room left in
+// the unit's buffer is appended there, at the cost of copying its bytes.
+void copyRecord(int lfn, std::string_view text, std::size_t width);
 
 }  // namespace textrec

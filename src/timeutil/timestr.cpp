@@ -79,17 +79,30 @@ bool quickEpochFields(std::string_view fields, std::array<int, 6>& out) {
   return true;
 }
 
-bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (fields.size() != 17) return false;
+namespace {
+
+// The seventeen characters of one epoch as two words and a byte, each
+// character less '0': a digit is then a byte below 10.
+struct EpochWords {
   std::uint64_t a = 0;
   std::uint64_t b = 0;
-  std::memcpy(&a, fields.data(), 8);
-  std::memcpy(&b, fields.data() + 8, 8);
+  unsigned c = 0;
+};
+
+// The digits are the characters 1-2, 4-5, 7-8 of the first eight and
+// 10-11, 13-14, 16 of the next eight, and the seventeenth; the characters
+// between them are skipped unread.
+constexpr std::uint64_t digitsA = 0xFFFF00FFFF00FFFFULL;
+constexpr std::uint64_t digitsB = 0xFF00FFFF00FFFF00ULL;
+
+// True when every field of the epoch at p is two digits.
+bool digitWords(const char* p, EpochWords& w) {
   constexpr std::uint64_t zeros = 0x3030303030303030ULL;
-  a ^= zeros;
-  b ^= zeros;
-  const unsigned c = static_cast<unsigned char>(fields[16]) ^ 0x30u;
+  std::memcpy(&w.a, p, 8);
+  std::memcpy(&w.b, p + 8, 8);
+  w.a ^= zeros;
+  w.b ^= zeros;
+  w.c = static_cast<unsigned char>(p[16]) ^ 0x30u;
   // A digit is a byte below 10 after the xor: no bit in its high half, and
   // none set at 16 when 6 is added. A carry out of a byte that is no digit
   // can only make a digit after it look wrong, which sends the text to the
@@ -97,19 +110,38 @@ bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
   auto wrong = [](std::uint64_t v) {
     return (v & 0xF0F0F0F0F0F0F0F0ULL) | ((v + 0x0606060606060606ULL) & 0x1010101010101010ULL);
   };
-  // The digits are the characters 1-2, 4-5, 7-8 of the first eight and
-  // 10-11, 13-14, 16 of the next eight, and the seventeenth.
-  constexpr std::uint64_t digitsA = 0xFFFF00FFFF00FFFFULL;
-  constexpr std::uint64_t digitsB = 0xFF00FFFF00FFFF00ULL;
-  if ((wrong(a) & digitsA) != 0 || (wrong(b) & digitsB) != 0 || c > 9) return false;
-  auto digit = [](std::uint64_t v, int at) { return static_cast<int>(v >> (8 * at) & 0xFFu); };
-  out[0] = digit(a, 0) * 10 + digit(a, 1);
-  out[1] = digit(a, 3) * 10 + digit(a, 4);
-  out[2] = digit(a, 6) * 10 + digit(a, 7);
-  out[3] = digit(b, 1) * 10 + digit(b, 2);
-  out[4] = digit(b, 4) * 10 + digit(b, 5);
-  out[5] = digit(b, 7) * 10 + static_cast<int>(c);
+  return (wrong(w.a) & digitsA) == 0 && (wrong(w.b) & digitsB) == 0 && w.c <= 9;
+}
+
+}  // namespace
+
+bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (fields.size() != 17) return false;
+  EpochWords w;
+  if (!digitWords(fields.data(), w)) return false;
+  // With the skipped characters cleared, each byte holds a digit at most:
+  // ten times the word plus the word moved down a byte puts ten times each
+  // first digit plus the second one into the first byte of its field, and no
+  // byte reaches 100 to carry into the next.
+  const std::uint64_t a = w.a & digitsA;
+  const std::uint64_t b = w.b & digitsB;
+  const std::uint64_t pa = a * 10 + (a >> 8);
+  const std::uint64_t pb = b * 10 + (b >> 8);
+  auto byte = [](std::uint64_t v, int at) { return static_cast<int>(v >> (8 * at) & 0xFFu); };
+  out[0] = byte(pa, 0);
+  out[1] = byte(pa, 3);
+  out[2] = byte(pa, 6);
+  out[3] = byte(pb, 1);
+  out[4] = byte(pb, 4);
+  out[5] = byte(pb, 7) + static_cast<int>(w.c);
   return true;
+}
+
+bool digitEpochText(std::string_view fields) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  EpochWords w;
+  return fields.size() == 17 && digitWords(fields.data(), w);
 }
 
 }  // namespace detail
@@ -197,7 +229,11 @@ void STRTIM(int n, std::string_view text, double* epochs) {
 void checkEpochFields(int n, std::string_view text) {
   if (n < 1) return;
   checkLength(n, text);
-  for (int i = 0; i < n; ++i) epochFields(text, i);
+  for (int i = 0; i < n; ++i) {
+    // Plain digits read without fail: nothing to convert for them.
+    if (detail::digitEpochText(text.substr(19 * static_cast<std::size_t>(i), 17))) continue;
+    epochFields(text, i);
+  }
 }
 
 void TIMST2(int form, int /*nEpo*/, double epoch, std::string& text, const Timst2Opts& opts) {

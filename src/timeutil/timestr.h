@@ -27,6 +27,8 @@ bool quickEpochFields(std::string_view fields, std::array<int, 6>& out);
 // The same for the commonest form, every field two digits, read eight
 // characters at a time; false for any other.
 bool digitEpochFields(std::string_view fields, std::array<int, 6>& out);
+// Whether digitEpochFields takes the fields, without reading them.
+bool digitEpochText(std::string_view fields);
 }  // namespace detail
 
 struct Timst2Opts {

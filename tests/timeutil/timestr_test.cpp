@@ -288,6 +288,8 @@ TEST(StrtimQuickFields, AgreeWithTheLayoutRead) {
     std::array<int, 6> quick{-1, -1, -1, -1, -1, -1};
     std::array<int, 6> digits{-3, -3, -3, -3, -3, -3};
     const bool byDigits = timeutil::detail::digitEpochFields(text, digits);
+    // The check of the fields alone takes exactly what the digit read takes.
+    EXPECT_EQ(timeutil::detail::digitEpochText(text), byDigits);
     if (!timeutil::detail::quickEpochFields(text, quick)) {
       EXPECT_FALSE(byDigits);
       return false;
