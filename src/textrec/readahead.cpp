@@ -170,10 +170,14 @@ ssize_t BackgroundRead::wait() {
 }
 
 void BackgroundRead::work() {
+  const auto start = std::chrono::steady_clock::now();
   ssize_t k = 0;
   do {
     k = sys().read(fd_, dst_, room_);
   } while (k < 0 && errno == EINTR);
+  readNs_ =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count();
   result_ = k;
   err_ = k < 0 ? errno : 0;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace textrec::detail {
@@ -50,9 +51,12 @@ class BackgroundRead : public BackgroundJob {
   // Waits for a submitted read; returns what read returned (retried after
   // EINTR), with errno set when it is -1. Without a read in flight: 0.
   ssize_t wait();
+  // How long the last read waited for took in the background.
+  std::int64_t readNs() const { return readNs_; }
 
  private:
   void work() override;
+  std::int64_t readNs_ = 0;
   int fd_ = -1;
   char* dst_ = nullptr;
   std::size_t room_ = 0;

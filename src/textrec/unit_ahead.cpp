@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "textrec/ahead_verdict.h"
 #include "textrec/fixtext.h"
 #include "textrec/readahead.h"
 #include "textrec/syscalls.h"
@@ -72,6 +74,18 @@ Soon& soon() {
   return *s;
 }
 
+// What reading ahead has brought in this run so far.
+detail::AheadVerdict& aheadVerdict() {
+  static detail::AheadVerdict v;
+  return v;
+}
+
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Hands the reads of the files after the next one opened that are not
 // being read yet to the background, as far as reads are free.
 void readOnSoon(Soon& s) {
@@ -118,7 +132,9 @@ ssize_t takeAhead(Unit& u) {
     std::size_t room = a.room;
     ssize_t k = 0;
     if (a.job.inFlight()) {
+      const std::int64_t start = nowNs();
       k = a.job.wait();
+      aheadVerdict().note(a.job.readNs(), a.submitNs + (nowNs() - start));
     } else {
       // The first block: nothing to overlap with yet.
       room = std::min(firstAheadBlock, bufSize - a.cut);
@@ -156,7 +172,9 @@ ssize_t takeAhead(Unit& u) {
   u.readPos += static_cast<off_t>(keep);
   if (!a.end) {
     a.room = std::min(std::max(2 * keep, firstAheadBlock), bufSize - a.cut);
+    const std::int64_t start = nowNs();
     a.job.submit(u.fd, a.next.get() + a.cut, a.room);
+    a.submitNs = nowNs() - start;
   }
   return static_cast<ssize_t>(keep);
 }
@@ -228,11 +246,14 @@ void readAhead(int lfn, bool always) {
       u->rcap != bufSize || u->soonBuf) {
     return;
   }
-  // Each hand-over between the threads costs some microseconds, more on a
-  // busy machine: a campaign of a thousand files of a few hundred KiB was
-  // measured slower read ahead than read plainly, one of thirty files of
-  // 1.6 MiB no slower.
-  if (!always && u->sizeAtOpen < minAheadSize) return;
+  if (!always) {
+    // A file that its first block holds has nothing to overlap.
+    if (u->sizeAtOpen <= static_cast<off_t>(firstAheadBlock)) return;
+    // Each hand-over between the threads costs some microseconds, more on
+    // a busy machine, and may cost more than the read it hands over: what
+    // the blocks read ahead so far have brought decides.
+    if (!aheadVerdict().readNextAhead()) return;
+  }
   u->ahead = std::make_unique<Ahead>();
 }
 

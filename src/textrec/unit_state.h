@@ -30,11 +30,10 @@ namespace textrec::units {
 // through the buffer, not into memory.
 constexpr std::size_t bufSize = unitBufferSize;
 
-// The smallest file that is read ahead. A smaller one that the run names
-// among the files it opens next (readSoon) is read whole in the background
-// before it is opened, into a buffer of this size.
-constexpr off_t minAheadSize = 1024 * 1024;
-constexpr std::size_t wholeSize = minAheadSize;
+// The largest file that the run names among the files it opens next
+// (readSoon) and that is read whole in the background before it is opened,
+// into a buffer of this size; a larger one is read ahead block by block.
+constexpr std::size_t wholeSize = 1024 * 1024;
 
 constexpr int stdinLfn = 5;
 constexpr int stdoutLfn = 6;
@@ -50,6 +49,7 @@ struct Ahead {
   std::unique_ptr<char[]> next;  // the block being read: the cut line, then the read
   std::size_t cut = 0;           // bytes of the cut line at the front of next
   std::size_t room = 0;          // of the read in flight
+  std::int64_t submitNs = 0;     // the time its submit took the scan
   off_t pos = 0;                 // the file position behind the reads that have come back
   bool end = false;              // the file has no more to read
 };

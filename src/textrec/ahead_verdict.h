@@ -1,0 +1,52 @@
+// Whether reading a file ahead in the second thread pays on this machine,
+// as measured by the run itself: a block read there saves the scan the time
+// of its read, and costs it the hand-over (the submit and the wait for the
+// block). Where the other processor is busy with other work, or the reads
+// come from the page cache faster than the threads hand over, the waits eat
+// up the reads, and a plain read by the scan itself is cheaper.
+#pragma once
+
+#include <cstdint>
+
+namespace textrec::detail {
+
+class AheadVerdict {
+ public:
+  // Blocks measured before the sums are trusted: the first hand-overs
+  // include the start of the thread and the first touch of its buffers.
+  static constexpr int minBlocks = 16;
+  // Files read plainly after a verdict against reading ahead before it is
+  // measured again: the load of the machine changes during a campaign.
+  static constexpr int plainFiles = 8;
+
+  // One block read ahead: how long its read took in the background, and how
+  // long the scan spent handing it over and waiting for it.
+  void note(std::int64_t readNs, std::int64_t costNs) {
+    readNs_ += readNs;
+    costNs_ += costNs;
+    // The older half of a long measure counts half as much as the newer.
+    if (++blocks_ == 4 * minBlocks) {
+      readNs_ /= 2;
+      costNs_ /= 2;
+      blocks_ /= 2;
+    }
+  }
+
+  // Whether the next file is to be read ahead. Asked once per file; a file
+  // read plainly adds nothing to the sums, so after a verdict against it,
+  // every plainFiles-th file is read ahead again under a fresh measure.
+  bool readNextAhead() {
+    if (blocks_ < minBlocks || costNs_ < readNs_) return true;
+    if (++plain_ < plainFiles) return false;
+    *this = AheadVerdict();
+    return true;
+  }
+
+ private:
+  std::int64_t readNs_ = 0;
+  std::int64_t costNs_ = 0;
+  int blocks_ = 0;
+  int plain_ = 0;
+};
+
+}  // namespace textrec::detail
