@@ -30,7 +30,7 @@ int UnitTable::flush(Unit& u) {
     return u.firstErrno;
   }
   if (u.wbuf.empty()) return 0;
-  const int rc = writeAll(u.fd, u.wbuf);
+  const int rc = writeAll(u.fd, u.wbuf.view());
   // A failed write drops its data: keeping it would only fail again and grow.
   u.wbuf.clear();
   if (rc != 0) u.firstErrno = rc;

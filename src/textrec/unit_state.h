@@ -54,6 +54,29 @@ struct Ahead {
   bool end = false;              // the file has no more to read
 };
 
+// The records written to a unit and not flushed yet: room for bufSize
+// bytes, taken at the first write, into which the writes copy their bytes.
+class WriteBuffer {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  // The room behind the records; 0 before the first write.
+  std::size_t room() const { return data_ ? bufSize - size_ : 0; }
+  // Where the next record goes, after making room for bufSize bytes.
+  char* end() {
+    if (!data_) data_ = std::make_unique_for_overwrite<char[]>(bufSize);
+    return data_.get() + size_;
+  }
+  // The n bytes written at end() become records.
+  void grow(std::size_t n) { size_ += n; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 struct Unit {
   int fd = -1;
   std::string name;  // as opened, without trailing blanks; empty for 5, 6 and scratch
@@ -119,7 +142,7 @@ struct Unit {
   std::unique_ptr<char[]> soonBuf;
   std::size_t soonGot = 0;
 
-  std::string wbuf;
+  WriteBuffer wbuf;
 
   int firstErrno = 0;     // the first failed write, flush or close; sticks
   bool reported = false;  // handed out by takeFailures()

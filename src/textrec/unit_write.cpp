@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -66,9 +67,10 @@ int writeTo(UnitTable& t, Unit* u, std::string_view rec) {
       return rc == 0 ? 0 : fail(*u, rc);
     }
   }
-  if (u->wbuf.capacity() < bufSize) u->wbuf.reserve(bufSize);
-  u->wbuf.append(rec);
-  u->wbuf.push_back('\n');
+  char* end = u->wbuf.end();
+  if (!rec.empty()) std::memcpy(end, rec.data(), rec.size());
+  end[rec.size()] = '\n';
+  u->wbuf.grow(rec.size() + 1);
   return 0;
 }
 
@@ -90,33 +92,38 @@ int writeRecordOrConsole(int lfn, std::string_view rec) {
   return lfn;
 }
 
-void copyRecord(int lfn, std::string_view text, std::size_t width) {
-  UnitTable& t = table();
-  int unit = lfn;
-  Unit* u = t.find(lfn);
-  if (!u) {
-    unit = stdoutLfn;
-    u = t.find(unit);
-  }
-  const std::size_t len = std::max(text.size(), width);
-  const int tapped = detail::tapLfnAt != nullptr ? *detail::tapLfnAt : detail::tapLfn;
-  // A unit that writes on at the end of its buffer, with nothing read to
-  // give back, no cut due and no failure, in the state writeTo leaves it.
-  if (u && u->writable && u->firstErrno == 0 && u->rend == 0 && !u->atEnd && !u->ahead &&
-      !u->cutOnWrite && u->sizeAtOpen < 0 && (lfn != tapped || detail::tapPaused != 0) &&
-      unit != detail::messageLfn && u->wbuf.capacity() >= bufSize &&
-      u->wbuf.size() + len + 1 <= bufSize) {
-    std::string& w = u->wbuf;
-    w.append(text);
-    if (len > text.size()) w.append(len - text.size(), ' ');
-    w.push_back('\n');
-    return;
-  }
+namespace {
+
+// A record that copyRecord cannot append where it stands: padded here, and
+// written as the layout writes it.
+[[gnu::noinline]] void copyRecordPlainly(int lfn, std::string_view text, std::size_t len) {
   static std::string padded;
   padded.assign(text);
   padded.resize(len, ' ');
   tapRecord(lfn, padded);
   flushMessage(writeRecordOrConsole(lfn, padded));
+}
+
+}  // namespace
+
+void copyRecord(int lfn, std::string_view text, std::size_t width) {
+  const std::size_t len = std::max(text.size(), width);
+  Unit* u = table().find(lfn);
+  const int tapped = detail::tapLfnAt != nullptr ? *detail::tapLfnAt : detail::tapLfn;
+  // A unit that is open and writes on at the end of its buffer, with
+  // nothing read to give back, no cut due and no failure, in the state
+  // writeTo leaves it; nobody watching and no flush due.
+  if (u && len < u->wbuf.room() && u->writable && u->firstErrno == 0 && u->rend == 0 && !u->atEnd &&
+      !u->ahead && !u->cutOnWrite && u->sizeAtOpen < 0 &&
+      (lfn != tapped || detail::tapPaused != 0) && lfn != detail::messageLfn) [[likely]] {
+    char* end = u->wbuf.end();
+    if (!text.empty()) std::memcpy(end, text.data(), text.size());
+    if (len > text.size()) std::memset(end + text.size(), ' ', len - text.size());
+    end[len] = '\n';
+    u->wbuf.grow(len + 1);
+    return;
+  }
+  copyRecordPlainly(lfn, text, len);
 }
 
 int recordUnit(int lfn) {

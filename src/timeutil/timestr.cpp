@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "textrec/fixtext.h"
@@ -113,17 +117,12 @@ bool digitWords(const char* p, EpochWords& w) {
   return (wrong(w.a) & digitsA) == 0 && (wrong(w.b) & digitsB) == 0 && w.c <= 9;
 }
 
-}  // namespace
-
-bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (fields.size() != 17) return false;
-  EpochWords w;
-  if (!digitWords(fields.data(), w)) return false;
-  // With the skipped characters cleared, each byte holds a digit at most:
-  // ten times the word plus the word moved down a byte puts ten times each
-  // first digit plus the second one into the first byte of its field, and no
-  // byte reaches 100 to carry into the next.
+// The fields of an epoch that digitWords has taken. With the skipped
+// characters cleared, each byte holds a digit at most: ten times the word
+// plus the word moved down a byte puts ten times each first digit plus the
+// second one into the first byte of its field, and no byte reaches 100 to
+// carry into the next.
+void wordFields(const EpochWords& w, std::array<int, 6>& out) {
   const std::uint64_t a = w.a & digitsA;
   const std::uint64_t b = w.b & digitsB;
   const std::uint64_t pa = a * 10 + (a >> 8);
@@ -135,6 +134,50 @@ bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
   out[3] = byte(pb, 1);
   out[4] = byte(pb, 4);
   out[5] = byte(pb, 7) + static_cast<int>(w.c);
+}
+
+}  // namespace
+
+bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (fields.size() != 17) return false;
+  EpochWords w;
+  if (!digitWords(fields.data(), w)) return false;
+  wordFields(w, out);
+  return true;
+}
+
+bool digitWindow(std::string_view text) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (text.size() < 36) return false;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: a digit less '0' is a byte of at most 9,
+  // any other character is more, as the subtraction wraps around.
+  auto digits = [](const char* at) {
+    const __m128i v =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
+  };
+  // The digits of the two epochs among characters 1-16, 17-32 and 21-36.
+  constexpr unsigned first = 0xB6DB;
+  constexpr unsigned second = 0xB6D9;
+  constexpr unsigned third = 0xD000;
+  const char* p = text.data();
+  return (digits(p) & first) == first && (digits(p + 16) & second) == second &&
+         (digits(p + 20) & third) == third;
+#else
+  return digitEpochText(text.substr(0, 17)) && digitEpochText(text.substr(19, 17));
+#endif
+}
+
+bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out) {
+  if (!digitWindow(text)) return false;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EpochWords w;
+    digitWords(text.data() + 19 * i, w);
+    wordFields(w, out[i]);
+  }
   return true;
 }
 
@@ -203,21 +246,31 @@ struct DayParts {
 
 const DayParts dayParts;
 
+// The epoch of fields that are numbers of two digits at most.
+double epochFromFields(const std::array<int, 6>& f) {
+  const auto [year, month, dayNum, hour, minute, second] = f;
+  const double day = dayNum + dayParts.hour[static_cast<std::size_t>(hour)] +
+                     dayParts.minute[static_cast<std::size_t>(minute)] +
+                     dayParts.second[static_cast<std::size_t>(second)];
+  return CAL2MJD(YEAR4(year), month, day);
+}
+
 }  // namespace
 
 void STRTIM(int n, std::string_view text, double* epochs) {
   if (n < 1) return;
+  // The window of an outlier table line, plain digits: read straight.
+  if (std::array<std::array<int, 6>, 2> both; n == 2 && detail::windowFields(text, both)) {
+    epochs[0] = epochFromFields(both[0]);
+    epochs[1] = epochFromFields(both[1]);
+    return;
+  }
   checkLength(n, text);
   for (int i = 0; i < n; ++i) {
     std::array<int, 6> f{};
     const std::string_view fields = text.substr(19 * static_cast<std::size_t>(i), 17);
     if (detail::digitEpochFields(fields, f) || detail::quickEpochFields(fields, f)) {
-      // Each field is a number of two digits at most.
-      const auto [year, month, dayNum, hour, minute, second] = f;
-      const double day = dayNum + dayParts.hour[static_cast<std::size_t>(hour)] +
-                         dayParts.minute[static_cast<std::size_t>(minute)] +
-                         dayParts.second[static_cast<std::size_t>(second)];
-      epochs[i] = CAL2MJD(YEAR4(year), month, day);
+      epochs[i] = epochFromFields(f);
       continue;
     }
     const auto [year, month, dayNum, hour, minute, second] = epochFields(text, i);
@@ -228,9 +281,10 @@ void STRTIM(int n, std::string_view text, double* epochs) {
 
 void checkEpochFields(int n, std::string_view text) {
   if (n < 1) return;
+  // Plain digits read without fail: nothing to convert for them.
+  if (n == 2 && detail::digitWindow(text)) return;
   checkLength(n, text);
   for (int i = 0; i < n; ++i) {
-    // Plain digits read without fail: nothing to convert for them.
     if (detail::digitEpochText(text.substr(19 * static_cast<std::size_t>(i), 17))) continue;
     epochFields(text, i);
   }

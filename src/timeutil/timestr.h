@@ -29,6 +29,11 @@ bool quickEpochFields(std::string_view fields, std::array<int, 6>& out);
 bool digitEpochFields(std::string_view fields, std::array<int, 6>& out);
 // Whether digitEpochFields takes the fields, without reading them.
 bool digitEpochText(std::string_view fields);
+// Whether digitEpochFields takes both epochs of a text of two (the window
+// of an outlier table line: at least 36 characters, the second epoch 19
+// after the first), without reading them; and the fields of both, read so.
+bool digitWindow(std::string_view text);
+bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out);
 }  // namespace detail
 
 struct Timst2Opts {

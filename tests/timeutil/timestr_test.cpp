@@ -330,6 +330,49 @@ TEST(StrtimQuickFields, AgreeWithTheLayoutRead) {
   EXPECT_TRUE(check(" 3  2  9  6  5  7"));
 }
 
+// The window of two epochs, checked and read sixteen characters at a time:
+// taken exactly when each field of both epochs is two digits, whatever
+// stands between the fields and after the epochs, and then read as the
+// field by field read gives them; a window shorter than two epochs is never
+// taken.
+TEST(StrtimQuickFields, WindowTakesTwoEpochsOfDigits) {
+  std::mt19937_64 g(18);
+  static constexpr std::string_view noise = " 0123456789+-*:x\r/\xca\xcf\xff";
+  auto digits = [](std::string_view epoch) {
+    for (std::size_t k = 0; k < 6; ++k) {
+      if (!std::isdigit(static_cast<unsigned char>(epoch[3 * k])) ||
+          !std::isdigit(static_cast<unsigned char>(epoch[3 * k + 1]))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int taken = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string w = "13 12 09 16 05 07  13 12 09 21 53 00";
+    for (char& c : w) {
+      if (g() % (k % 2 == 0 ? 40 : 4) == 0) c = noise[g() % noise.size()];
+    }
+    if (g() % 8 == 0) w += noise[g() % noise.size()];
+    SCOPED_TRACE("[" + w + "]");
+    const std::string_view first = std::string_view(w).substr(0, 17);
+    const std::string_view second = std::string_view(w).substr(19, 17);
+    const bool plain = digits(first) && digits(second);
+    std::array<std::array<int, 6>, 2> both{};
+    ASSERT_EQ(timeutil::detail::digitWindow(w), plain);
+    ASSERT_EQ(timeutil::detail::windowFields(w, both), plain);
+    EXPECT_FALSE(timeutil::detail::digitWindow(std::string_view(w).substr(0, 35)));
+    if (!plain) continue;
+    ++taken;
+    std::array<int, 6> f{};
+    ASSERT_TRUE(timeutil::detail::quickEpochFields(first, f));
+    EXPECT_EQ(both[0], f);
+    ASSERT_TRUE(timeutil::detail::quickEpochFields(second, f));
+    EXPECT_EQ(both[1], f);
+  }
+  EXPECT_GT(taken, 1000);
+}
+
 // The epochs of STRTIM from fields it reads quickly, against the epochs
 // worked out from the general read of the fields with each part of the day
 // divided as it stands: equal to the last bit, for every hour, minute and
