@@ -91,13 +91,21 @@ TEST(CopyRecord, WritesWhatTheLayoutWrites) {
          w(lfn, "written after the first line", 80);
          return line;
        }},
-      {"after a rewind and between reads",
+      {"right after a rewind",
+       [&](int lfn, const Write& w) {
+         w(lfn, "first", 10);
+         w(lfn, "", 0);
+         EXPECT_EQ(rewindUnit(lfn), 0);
+         w(lfn, "2nd", 0);
+         return std::string();
+       }},
+      {"between reads after a rewind",
        [&](int lfn, const Write& w) {
          w(lfn, "first", 10);
          EXPECT_EQ(rewindUnit(lfn), 0);
          std::string line;
          EXPECT_EQ(readRecord(lfn, line, 80), RecStatus::ok);
-         w(lfn, "second", 10);
+         w(lfn, "third", 10);
          return line;
        }},
       {"across the end of the unit's buffer",
@@ -124,6 +132,7 @@ TEST(CopyRecord, WritesWhatTheLayoutWrites) {
        }},
       {"the message unit, flushed at each record",
        [&](int lfn, const Write& w) {
+         w(lfn, "before", 12);
          setMessageUnit(lfn);
          w(lfn, "message", 12);
          const std::string unclosed = unitName(lfn);
