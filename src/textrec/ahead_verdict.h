@@ -1,9 +1,11 @@
-// Whether reading a file ahead in the second thread pays on this machine,
-// as measured by the run itself: a block read there saves the scan the time
-// of its read, and costs it the hand-over (the submit and the wait for the
-// block). Where the other processor is busy with other work, or the reads
-// come from the page cache faster than the threads hand over, the waits eat
-// up the reads, and a plain read by the scan itself is cheaper.
+// Whether reading in the second thread pays on this machine, as measured by
+// the run itself: a block of a file read ahead there, or a whole file read
+// before the scan opens it, saves the scan the time of its read and costs
+// it the hand-over (the submit and the wait). Where the other processor is
+// busy with other work, or the reads come from the page cache faster than
+// the threads hand over, the waits eat up the reads, and a plain read by
+// the scan itself is cheaper. One verdict for each of the two kinds of
+// reads; a block here is a block of a file read ahead or a file read whole.
 #pragma once
 
 #include <cstdint>

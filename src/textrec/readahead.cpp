@@ -119,7 +119,11 @@ class Worker {
         }
         queued_.store(!urgent_.empty() || !later_.empty(), std::memory_order_release);
       }
+      const auto start = std::chrono::steady_clock::now();
       job->work();
+      job->workNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
       {
         std::lock_guard<std::mutex> lock(m_);
         job->done_.store(true, std::memory_order_release);
@@ -170,14 +174,10 @@ ssize_t BackgroundRead::wait() {
 }
 
 void BackgroundRead::work() {
-  const auto start = std::chrono::steady_clock::now();
   ssize_t k = 0;
   do {
     k = sys().read(fd_, dst_, room_);
   } while (k < 0 && errno == EINTR);
-  readNs_ =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count();
   result_ = k;
   err_ = k < 0 ? errno : 0;
 }

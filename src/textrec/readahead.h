@@ -27,6 +27,9 @@ class BackgroundJob {
   virtual ~BackgroundJob() { finish(); }
 
   bool inFlight() const { return inFlight_; }
+  // How long the work of the last job waited for took in the background:
+  // what the thread that waited would have spent doing it itself.
+  std::int64_t workNs() const { return workNs_; }
   // Takes the job back if the background thread has not started it; true
   // then, and the job is not in flight any more.
   bool cancel();
@@ -39,6 +42,7 @@ class BackgroundJob {
  private:
   friend class Worker;
   virtual void work() = 0;
+  std::int64_t workNs_ = 0;
   std::atomic<bool> done_{true};
   bool inFlight_ = false;
 };
@@ -51,12 +55,9 @@ class BackgroundRead : public BackgroundJob {
   // Waits for a submitted read; returns what read returned (retried after
   // EINTR), with errno set when it is -1. Without a read in flight: 0.
   ssize_t wait();
-  // How long the last read waited for took in the background.
-  std::int64_t readNs() const { return readNs_; }
 
  private:
   void work() override;
-  std::int64_t readNs_ = 0;
   int fd_ = -1;
   char* dst_ = nullptr;
   std::size_t room_ = 0;

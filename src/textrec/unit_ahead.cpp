@@ -57,8 +57,9 @@ constexpr std::size_t firstSoonFile = 16;
 struct SoonRead {
   detail::BackgroundWholeFile job;
   std::unique_ptr<char[]> buf;
-  std::size_t index = 0;  // of the file in the list
-  bool pending = false;   // submitted and not claimed or dropped yet
+  std::size_t index = 0;      // of the file in the list
+  bool pending = false;       // submitted and not claimed or dropped yet
+  std::int64_t submitNs = 0;  // the time its submit took the scan
 };
 
 struct Soon {
@@ -74,8 +75,13 @@ Soon& soon() {
   return *s;
 }
 
-// What reading ahead has brought in this run so far.
+// What reading ahead, and reading the next files whole, have brought in
+// this run so far.
 detail::AheadVerdict& aheadVerdict() {
+  static detail::AheadVerdict v;
+  return v;
+}
+detail::AheadVerdict& soonVerdict() {
   static detail::AheadVerdict v;
   return v;
 }
@@ -90,13 +96,18 @@ std::int64_t nowNs() {
 // being read yet to the background, as far as reads are free.
 void readOnSoon(Soon& s) {
   if (!s.always && s.next < firstSoonFile) return;
+  // Only while the files read there have saved the scan more time than it
+  // spent handing them over and waiting for them.
+  if (!s.always && !soonVerdict().readNextAhead()) return;
   s.submitted = std::max(s.submitted, s.next);
   for (SoonRead& r : s.reads) {
     if (s.submitted >= s.names.size()) return;
     if (r.pending) continue;
     if (!r.buf) r.buf = table().takeWholeBuffer();
     r.index = s.submitted++;
+    const std::int64_t start = nowNs();
     r.job.submit(s.names[r.index], r.buf.get(), wholeSize);
+    r.submitNs = nowNs() - start;
     r.pending = true;
   }
 }
@@ -134,7 +145,7 @@ ssize_t takeAhead(Unit& u) {
     if (a.job.inFlight()) {
       const std::int64_t start = nowNs();
       k = a.job.wait();
-      aheadVerdict().note(a.job.readNs(), a.submitNs + (nowNs() - start));
+      aheadVerdict().note(a.job.workNs(), a.submitNs + (nowNs() - start));
     } else {
       // The first block: nothing to overlap with yet.
       room = std::min(firstAheadBlock, bufSize - a.cut);
@@ -188,9 +199,14 @@ void claimSoon(Unit& u, const struct stat& opened) {
     r.pending = false;
     // Not started yet: the reading is the slower part, and this thread
     // reads the file itself while the other reads the ones after it.
-    if (r.job.cancel()) break;
+    if (r.job.cancel()) {
+      soonVerdict().note(0, r.submitNs);
+      break;
+    }
     struct stat st;
+    const std::int64_t start = nowNs();
     const ssize_t got = r.job.wait(&st);
+    soonVerdict().note(r.job.workNs(), r.submitNs + (nowNs() - start));
     if (got >= 0 && detail::sameFileState(st, opened)) {
       u.soonBuf = std::move(r.buf);
       u.soonGot = static_cast<std::size_t>(got);

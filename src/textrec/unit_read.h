@@ -46,8 +46,11 @@ void readAhead(int lfn, bool always = false);
 // read-only, as the next of the list, takes it over if it is unchanged
 // since. What the reads hand out does not change. Only regular files of up
 // to 1 MiB are read there (larger ones are read ahead as they are scanned),
-// from the 17th file of the list on, and only where a second processor may
-// be used; always (for tests) reads from the first file on, on any machine.
+// from the 17th file of the list on, only where a second processor may be
+// used, and only while the files read there save the scan more time than
+// it spends handing them over and waiting for them (a run that read its
+// files itself for a while measures again); always (for tests) reads from
+// the first file on, on any machine.
 // A file opened out of the list's order stops the reading on. A later call
 // replaces the list.
 void readSoon(std::vector<std::string> names, bool always = false);
