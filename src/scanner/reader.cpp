@@ -415,7 +415,8 @@ class FileScan {
     if (counted) {
       if (newEvent) enterSatEvent(s, f.name, epo[0], epo[1]);
       havePrevEvent = true;
-      prevEventSta.assign(f.name);
+      // A line of the same event leaves the name as it stands.
+      if (newEvent || prevEventSta.size() != f.name.size()) prevEventSta.assign(f.name);
       prevEventSat = s;
     }
   }

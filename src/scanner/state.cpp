@@ -122,6 +122,11 @@ namespace {
 // The name cut or padded to 16 characters, the key of the index.
 std::array<char, 16> nameKey(std::string_view name) {
   std::array<char, 16> key;
+  // A name of the table's 16 characters, as nearly every one is: copied whole.
+  if (name.size() == key.size()) {
+    std::memcpy(key.data(), name.data(), key.size());
+    return key;
+  }
   key.fill(' ');
   name.substr(0, key.size()).copy(key.data(), key.size());
   return key;
@@ -157,7 +162,7 @@ class NamePool {
 
   std::uint32_t intern(const std::array<char, 16>& key) {
     // An outlier table lists a station's satellites one after the other.
-    if (lastId_ != none && key == lastKey_) return lastId_;
+    if (lastId_ != none && std::memcmp(key.data(), lastKey_.data(), nameLen) == 0) return lastId_;
     const std::uint32_t id = internNew(key);
     lastKey_ = key;
     lastId_ = id;

@@ -99,14 +99,21 @@ struct EpochWords {
 constexpr std::uint64_t digitsA = 0xFFFF00FFFF00FFFFULL;
 constexpr std::uint64_t digitsB = 0xFF00FFFF00FFFF00ULL;
 
-// True when every field of the epoch at p is two digits.
-bool digitWords(const char* p, EpochWords& w) {
+// The epoch at p as words, unchecked.
+EpochWords epochWords(const char* p) {
   constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+  EpochWords w;
   std::memcpy(&w.a, p, 8);
   std::memcpy(&w.b, p + 8, 8);
   w.a ^= zeros;
   w.b ^= zeros;
   w.c = static_cast<unsigned char>(p[16]) ^ 0x30u;
+  return w;
+}
+
+// True when every field of the epoch at p is two digits.
+bool digitWords(const char* p, EpochWords& w) {
+  w = epochWords(p);
   // A digit is a byte below 10 after the xor: no bit in its high half, and
   // none set at 16 when 6 is added. A carry out of a byte that is no digit
   // can only make a digit after it look wrong, which sends the text to the
@@ -173,11 +180,8 @@ bool digitWindow(std::string_view text) {
 
 bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out) {
   if (!digitWindow(text)) return false;
-  for (std::size_t i = 0; i < 2; ++i) {
-    EpochWords w;
-    digitWords(text.data() + 19 * i, w);
-    wordFields(w, out[i]);
-  }
+  // Every field is digits: the words need no second look.
+  for (std::size_t i = 0; i < 2; ++i) wordFields(epochWords(text.data() + 19 * i), out[i]);
   return true;
 }
 
