@@ -14,16 +14,19 @@ namespace textrec::detail {
 
 class AheadVerdict {
  public:
-  // Blocks measured before the sums are trusted: the first hand-overs
-  // include the start of the thread and the first touch of its buffers.
+  // Blocks measured before the sums are trusted.
   static constexpr int minBlocks = 16;
   // Files read plainly after a verdict against reading ahead before it is
   // measured again: the load of the machine changes during a campaign.
   static constexpr int plainFiles = 8;
 
   // One block read ahead: how long its read took in the background, and how
-  // long the scan spent handing it over and waiting for it.
+  // long the scan spent handing it over and waiting for it. The blocks of
+  // the first file read ahead in the run are not counted: their hand-overs
+  // pay for the start of the thread and the first touch of its buffers,
+  // which a verdict against it would not give back.
   void note(std::int64_t readNs, std::int64_t costNs) {
+    if (warming_) return;
     readNs_ += readNs;
     costNs_ += costNs;
     // The older half of a long measure counts half as much as the newer.
@@ -38,9 +41,12 @@ class AheadVerdict {
   // read plainly adds nothing to the sums, so after a verdict against it,
   // every plainFiles-th file is read ahead again under a fresh measure.
   bool readNextAhead() {
+    warming_ = !started_;
+    started_ = true;
     if (blocks_ < minBlocks || costNs_ < readNs_) return true;
     if (++plain_ < plainFiles) return false;
-    *this = AheadVerdict();
+    readNs_ = costNs_ = 0;
+    blocks_ = plain_ = 0;
     return true;
   }
 
@@ -49,6 +55,8 @@ class AheadVerdict {
   std::int64_t costNs_ = 0;
   int blocks_ = 0;
   int plain_ = 0;
+  bool started_ = false;  // a file has been read ahead
+  bool warming_ = false;  // it is the first one
 };
 
 }  // namespace textrec::detail

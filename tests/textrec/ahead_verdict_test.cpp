@@ -36,13 +36,13 @@ TEST(AheadVerdict, ReadsAheadWhileItPays) {
   };
   const std::vector<Case> cases = {
       {"the hand-overs cost less than the reads", 10, 45, 10, "AAAAAAAAAAAAAAAAAAAA"},
-      // Two files make the blocks to be trusted; then eight files plainly,
-      // one measured afresh (with too few blocks for a verdict, so the next
-      // one too), and plainly again.
-      {"the hand-overs cost more than the reads", 10, 45, 60, "AApppppppAApppppppAA"},
-      {"equal costs do not pay", 10, 45, 45, "AApppppppAApppppppAA"},
-      {"a file of many blocks is a verdict of its own", 40, 45, 60, "ApppppppApppppppAppp"},
-      {"too few blocks for any verdict", 1, 45, 60, "AAAAAAAAAAAAAAAApppp"},
+      // The first file is not counted, the next two make the blocks to be
+      // trusted; then seven files plainly, one measured afresh (with too few
+      // blocks for a verdict, so the next one too), and plainly again.
+      {"the hand-overs cost more than the reads", 10, 45, 60, "AAApppppppAApppppppA"},
+      {"equal costs do not pay", 10, 45, 45, "AAApppppppAApppppppA"},
+      {"a file of many blocks is a verdict of its own", 40, 45, 60, "AApppppppApppppppApp"},
+      {"too few blocks for any verdict", 1, 45, 60, "AAAAAAAAAAAAAAAAAppp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,6 +54,14 @@ TEST(AheadVerdict, ReadsAheadWhileItPays) {
 // A long measure weighs the newer blocks more: a machine that became busy
 // turns the verdict within a few dozen blocks, however long reading ahead
 // paid before.
+// The first file read ahead in the run pays for the start of the thread:
+// however much its hand-overs cost, they do not count.
+TEST(AheadVerdict, FirstFileIsNotCounted) {
+  AheadVerdict v;
+  EXPECT_EQ(answers(v, 1, 40, 45, 5000), "A");
+  EXPECT_EQ(answers(v, 5, 10, 45, 10), "AAAAA");
+}
+
 TEST(AheadVerdict, TurnsWhenTheMachineChanges) {
   AheadVerdict v;
   EXPECT_EQ(answers(v, 100, 10, 45, 10), std::string(100, 'A'));
