@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
 #include "textrec/fixtext.h"
@@ -154,30 +150,6 @@ bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
   return true;
 }
 
-bool digitWindow(std::string_view text) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  if (text.size() < 36) return false;
-#if defined(__SSE2__)
-  // Sixteen characters at a time: a digit less '0' is a byte of at most 9,
-  // any other character is more, as the subtraction wraps around.
-  auto digits = [](const char* at) {
-    const __m128i v =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
-  };
-  // The digits of the two epochs among characters 1-16, 17-32 and 21-36.
-  constexpr unsigned first = 0xB6DB;
-  constexpr unsigned second = 0xB6D9;
-  constexpr unsigned third = 0xD000;
-  const char* p = text.data();
-  return (digits(p) & first) == first && (digits(p + 16) & second) == second &&
-         (digits(p + 20) & third) == third;
-#else
-  return digitEpochText(text.substr(0, 17)) && digitEpochText(text.substr(19, 17));
-#endif
-}
-
 bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out) {
   if (!digitWindow(text)) return false;
   // Every field is digits: the words need no second look.
@@ -283,10 +255,8 @@ void STRTIM(int n, std::string_view text, double* epochs) {
   }
 }
 
-void checkEpochFields(int n, std::string_view text) {
+void detail::checkEpochFieldsSlowly(int n, std::string_view text) {
   if (n < 1) return;
-  // Plain digits read without fail: nothing to convert for them.
-  if (n == 2 && detail::digitWindow(text)) return;
   checkLength(n, text);
   for (int i = 0; i < n; ++i) {
     if (detail::digitEpochText(text.substr(19 * static_cast<std::size_t>(i), 17))) continue;

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace timeutil {
 
@@ -12,11 +17,6 @@ namespace timeutil {
 // consecutive epochs 19 characters apart. Ends the run when the text is too
 // short or a field is not a number.
 void STRTIM(int n, std::string_view text, double* epochs);
-
-// Reads the fields of n epochs from text as STRTIM reads them, with the same
-// reports and ends of the run, and leaves them unconverted: for a caller
-// that needs the epochs of only some of the texts it reads.
-void checkEpochFields(int n, std::string_view text);
 
 namespace detail {
 // The six fields of one epoch of STRTIM when each is two digits, a blank and
@@ -31,10 +31,45 @@ bool digitEpochFields(std::string_view fields, std::array<int, 6>& out);
 bool digitEpochText(std::string_view fields);
 // Whether digitEpochFields takes both epochs of a text of two (the window
 // of an outlier table line: at least 36 characters, the second epoch 19
-// after the first), without reading them; and the fields of both, read so.
-bool digitWindow(std::string_view text);
+// after the first), without reading them; inline, as a scan asks for every
+// table line. And the fields of both, read so.
+inline bool digitWindow(std::string_view text) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (text.size() < 36) return false;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: a digit less '0' is a byte of at most 9,
+  // any other character is more, as the subtraction wraps around.
+  auto digits = [](const char* at) {
+    const __m128i v =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
+  };
+  // The digits of the two epochs among characters 1-16, 17-32 and 21-36.
+  constexpr unsigned first = 0xB6DB;
+  constexpr unsigned second = 0xB6D9;
+  constexpr unsigned third = 0xD000;
+  const char* p = text.data();
+  return (digits(p) & first) == first && (digits(p + 16) & second) == second &&
+         (digits(p + 20) & third) == third;
+#else
+  return digitEpochText(text.substr(0, 17)) && digitEpochText(text.substr(19, 17));
+#endif
+}
 bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out);
+
+// checkEpochFields past the window of plain digits.
+void checkEpochFieldsSlowly(int n, std::string_view text);
 }  // namespace detail
+
+// Reads the fields of n epochs from text as STRTIM reads them, with the same
+// reports and ends of the run, and leaves them unconverted: for a caller
+// that needs the epochs of only some of the texts it reads. A window of
+// plain digits reads without fail: nothing is left to look at.
+inline void checkEpochFields(int n, std::string_view text) {
+  if (n == 2 && detail::digitWindow(text)) return;
+  detail::checkEpochFieldsSlowly(n, text);
+}
 
 struct Timst2Opts {
   // Decimals of the seconds; needed by form 3.
