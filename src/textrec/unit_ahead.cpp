@@ -263,8 +263,11 @@ void readAhead(int lfn, bool always) {
     return;
   }
   if (!always) {
-    // A file that its first block holds has nothing to overlap.
-    if (u->sizeAtOpen <= static_cast<off_t>(firstAheadBlock)) return;
+    // A file that a whole read takes is the whole-file reads' (readSoon),
+    // which are judged on their own: block by block, it would cost more
+    // hand-overs for the same bytes (a campaign of a thousand files of a
+    // few hundred KiB ran slower so).
+    if (u->sizeAtOpen <= static_cast<off_t>(wholeSize)) return;
     // Each hand-over between the threads costs some microseconds, more on
     // a busy machine, and may cost more than the read it hands over: what
     // the blocks read ahead so far have brought decides.

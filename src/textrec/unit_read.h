@@ -33,11 +33,11 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // close) first waits for the read in flight and puts the file position back
 // behind the bytes handed out. Only for a regular file opened by name that
 // has not been read or written yet; for any other unit nothing changes.
-// Where the process may use only one processor, for a file that one read
-// takes whole, or where the blocks read ahead so far in the run cost the
-// scan more time in their hand-overs than their reads took, nothing changes
-// either (a run that read plainly for a while measures again), unless
-// always is set (for tests).
+// Where the process may use only one processor, for a file of up to 1 MiB
+// (readSoon reads those whole), or where the blocks read ahead so far in
+// the run cost the scan more time in their hand-overs than their reads
+// took, nothing changes either (a run that read plainly for a while
+// measures again), unless always is set (for tests).
 void readAhead(int lfn, bool always = false);
 
 // The files that the run is to open for reading, in the order it opens
