@@ -43,10 +43,13 @@ TEST_F(HistoryCommit, TheSessionIsCommittedOnlyWithTheOutputs) {
     return false;
   }));
   EXPECT_EQ(commits, 1);
+  // As the run ends: what the history does on the side is waited for.
+  history::closeHistory();
   EXPECT_EQ(recorded(), first);
   // The session is written before any output is put in place.
   EXPECT_TRUE(history::commitTogether(
       [](const files::CommitOptions& options) { return options.beforePlacing(); }));
+  history::closeHistory();
   const std::vector<std::string> second = recorded();
   EXPECT_EQ(second.back(), "ZZZZ");
   EXPECT_EQ(second.size(), first.size());
