@@ -292,14 +292,34 @@ class FileScan {
     const std::string_view name = sta(nSta).staNam;
     long long bad = 0;
     long long obs = 0;
+    int nEpo = 0;
+    auto merge = [&](const EpochCounts& c) {
+      bad += badCount(c);
+      obs += c.nObs;
+      nEpo = c.nEpo;
+    };
+    merge(counts);
     for (;;) {
-      bad += badCount(counts);
-      obs += counts.nObs;
-      const int nEpo = counts.nEpo;
-      const bool more = iLin + 1 < MAXLIN && next();
-      if (more) {
-        ++iLin;
-        if (quickEpochLine(line_, name, counts)) continue;
+      // The lines that lie whole in the read buffer are taken in one go,
+      // without the checks of the unit's marks that every read makes.
+      const auto taken = src_.takeWhile(80, line_, MAXLIN - 1 - iLin, [&](const textrec::Line& l) {
+        EpochCounts c;
+        if (!quickEpochLine(l, name, c)) return false;
+        merge(c);
+        return true;
+      });
+      iLin += taken.lines;
+      lineNo_ += taken.lines;
+      bool more = taken.declined;
+      if (!more) {
+        more = iLin + 1 < MAXLIN && next();
+        if (more) {
+          ++iLin;
+          if (quickEpochLine(line_, name, counts)) {
+            merge(counts);
+            continue;
+          }
+        }
       }
       sumBad += bad;
       sumObs += obs;

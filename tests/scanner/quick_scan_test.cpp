@@ -268,4 +268,44 @@ TEST_F(QuickScanTest, RunsOfResidualsAcrossReadBuffersAndTheLineLimit) {
   }
 }
 
+// A run of epoch lines of one station is merged in sweeps of the read
+// buffer: a run that goes on past the buffer, and the line limit falling in
+// a run or right after it, must leave the sums and the table that line by
+// line reading leaves.
+TEST_F(QuickScanTest, EpochRunsAcrossReadBuffersAndTheLineLimit) {
+  std::mt19937_64 g(11);
+  const auto run = [&](const std::string& name, int n) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < n; ++k) {
+      lines.push_back(epochLine(1 + k, name, static_cast<int>(g() % 4),
+                                static_cast<int>(1 + g() % 12), g() % 5 != 0));
+    }
+    return lines;
+  };
+  // The header is the first line read, the first epoch line the second.
+  const int upToLimit = scanner::MAXLIN - 1;
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int nSta;
+  };
+  const std::vector<Case> cases = {
+      {"runs over several read buffers",
+       cat(epochHeader(), run("AAAA", 30000), run("BBBB", 9000), statLines("0.25", "1.50", "0.75"),
+           fewLine("2"), tableHeader(), tableLine("BBBB", "OUT", 7, 60)),
+       2},
+      {"another station's line as the last line read",
+       cat(epochHeader(), run("AAAA", upToLimit - 1), run("BBBB", 1)), 2},
+      {"another station's line just past the last line read",
+       cat(epochHeader(), run("AAAA", upToLimit), run("BBBB", 1)), 1},
+      {"the limit inside a run", cat(epochHeader(), run("AAAA", upToLimit + 50)), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string quick = scanned({c.lines}, true);
+    EXPECT_EQ(scanner::nSta, c.nSta);
+    EXPECT_EQ(quick, scanned({c.lines}, false));
+  }
+}
+
 }  // namespace
