@@ -115,12 +115,6 @@ void MJD2CAL(double mjd, int& year, int& month, double& day) {
   year = INT(static_cast<double>(mon <= 2 ? c + 1LL : c));
 }
 
-int YEAR4(int year) {
-  if (year < 60) return year + 2000;
-  if (year <= 99) return year + 1900;
-  return year;
-}
-
 void RADGMS(int type, double x, char& sign, int& hours, int& minutes, double& seconds) {
   int conv = type;
   double eps = 1.0E-6;

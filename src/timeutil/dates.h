@@ -15,7 +15,12 @@ double CAL2MJD(int year, int month, double day);
 void MJD2CAL(double mjd, int& year, int& month, double& day);
 
 // Four-digit year of a two-digit one (pivot 1960); larger years unchanged.
-int YEAR4(int year);
+// Inline: every epoch read from a table line asks.
+inline int YEAR4(int year) {
+  if (year < 60) return year + 2000;
+  if (year <= 99) return year + 1900;
+  return year;
+}
 
 // Splits x into sign, degrees or hours, minutes and seconds. Type 0: radians
 // as time, 1: radians as degrees, 2: radians as gon, 3: days as time of day;

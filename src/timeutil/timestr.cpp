@@ -235,10 +235,14 @@ double epochFromFields(const std::array<int, 6>& f) {
 
 void STRTIM(int n, std::string_view text, double* epochs) {
   if (n < 1) return;
-  // The window of an outlier table line, plain digits: read straight.
-  if (std::array<std::array<int, 6>, 2> both; n == 2 && detail::windowFields(text, both)) {
-    epochs[0] = epochFromFields(both[0]);
-    epochs[1] = epochFromFields(both[1]);
+  // The window of an outlier table line, plain digits: read straight, each
+  // epoch's fields going from the words to the epoch without a stop.
+  if (n == 2 && detail::digitWindow(text)) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      std::array<int, 6> f;
+      detail::wordFields(detail::epochWords(text.data() + 19 * i), f);
+      epochs[i] = epochFromFields(f);
+    }
     return;
   }
   checkLength(n, text);
