@@ -41,8 +41,7 @@ struct PastLookDeleter {
 using KeptLook = std::unique_ptr<PastLook, PastLookDeleter>;
 
 // The past of a session that no other session of its campaign follows;
-// keep, when given, gets what was read (nothing when the past had to be
-// counted in full).
+// keep, when given, gets what was read.
 bool readPastAtEnd(sqlite3* db, const SessionKey& key, int window, std::vector<StationPast>& out,
                    KeptLook* keep = nullptr);
 

@@ -150,10 +150,16 @@ bool digitEpochFields(std::string_view fields, std::array<int, 6>& out) {
   return true;
 }
 
+// The fields of epoch i of a window that digitWindow took: every field is
+// digits, the words need no second look. What STRTIM reads such a window
+// with.
+inline void windowEpochFields(std::string_view text, std::size_t i, std::array<int, 6>& out) {
+  wordFields(epochWords(text.data() + 19 * i), out);
+}
+
 bool windowFields(std::string_view text, std::array<std::array<int, 6>, 2>& out) {
   if (!digitWindow(text)) return false;
-  // Every field is digits: the words need no second look.
-  for (std::size_t i = 0; i < 2; ++i) wordFields(epochWords(text.data() + 19 * i), out[i]);
+  for (std::size_t i = 0; i < 2; ++i) windowEpochFields(text, i, out[i]);
   return true;
 }
 
@@ -240,7 +246,7 @@ void STRTIM(int n, std::string_view text, double* epochs) {
   if (n == 2 && detail::digitWindow(text)) {
     for (std::size_t i = 0; i < 2; ++i) {
       std::array<int, 6> f;
-      detail::wordFields(detail::epochWords(text.data() + 19 * i), f);
+      detail::windowEpochFields(text, i, f);
       epochs[i] = epochFromFields(f);
     }
     return;
