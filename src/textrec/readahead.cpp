@@ -182,6 +182,16 @@ void BackgroundRead::work() {
   err_ = k < 0 ? errno : 0;
 }
 
+void BackgroundClose::submit(int fd) {
+  finish();
+  fd_ = fd;
+  start(false);
+}
+
+void BackgroundClose::work() {
+  sys().close(fd_);
+}
+
 void BackgroundWholeFile::submit(std::string path, char* dst, std::size_t room) {
   finish();
   path_ = std::move(path);

@@ -1,10 +1,11 @@
 // Reads done in the background: a unit that is read from start to end hands
 // the read of its next block to a second thread and works on the block it
 // has meanwhile, and the file that a scan opens next can be read there
-// whole before the scan opens it. Nothing else runs there: the thread
-// only looks up, opens, reads and closes into what the program has set
-// aside for it, so everything the program computes stays in the one thread
-// that asked, in the same order.
+// whole before the scan opens it. And the close of a large file already
+// deleted, which gives its pages back to the system there. Nothing else
+// runs there: the thread only looks up, opens, reads and closes into what
+// the program has set aside for it, so everything the program computes
+// stays in the one thread that asked, in the same order.
 #pragma once
 
 #include <sys/stat.h>
@@ -63,6 +64,18 @@ class BackgroundRead : public BackgroundJob {
   std::size_t room_ = 0;
   ssize_t result_ = 0;
   int err_ = 0;
+};
+
+// The close of a descriptor whose result nobody needs: that of a file
+// deleted while it was open.
+class BackgroundClose : public BackgroundJob {
+ public:
+  ~BackgroundClose() override { finish(); }
+  void submit(int fd);
+
+ private:
+  void work() override;
+  int fd_ = -1;
 };
 
 // The whole of the regular file that path names, if it has at most room

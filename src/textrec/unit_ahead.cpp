@@ -1,7 +1,8 @@
 // Which units and files are read in the background, and how what was read
 // there becomes a unit's read buffer: the blocks of a unit read ahead
-// (readAhead) and the files read whole before they are opened (readSoon).
-// The thread that reads is in readahead.cpp.
+// (readAhead) and the files read whole before they are opened (readSoon);
+// and which deleted files are closed there. The thread that reads is in
+// readahead.cpp.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -216,6 +217,23 @@ void claimSoon(Unit& u, const struct stat& opened) {
   readOnSoon(s);
 }
 
+// Below this size the start of the background thread, if it has not
+// started yet, and the hand-over cost more than the pages take to go
+// (about 0.2 ms a MiB).
+constexpr off_t closeAsideFrom = 8 * 1024 * 1024;
+
+bool closeAside(int fd) {
+  struct stat st;
+  return secondProcessor() && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size >= closeAsideFrom;
+}
+
+void closeInBackground(int fd) {
+  // Never destroyed: the close may still be in flight when the process ends.
+  static auto* job = new detail::BackgroundClose;
+  job->submit(fd);
+}
+
 ssize_t takeSoon(Unit& u) {
   std::unique_ptr<char[]> whole = std::move(u.soonBuf);
   const std::size_t got = u.soonGot;
@@ -238,11 +256,9 @@ ssize_t takeSoon(Unit& u) {
 
 using namespace units;
 
-namespace {
-
 // Reading ahead overlaps the reads with the work on the lines only where a
 // second processor can take them; on one, it would only add the hand-overs.
-bool secondProcessor() {
+bool units::secondProcessor() {
   static const bool two = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -250,8 +266,6 @@ bool secondProcessor() {
   }();
   return two;
 }
-
-}  // namespace
 
 void readAhead(int lfn, bool always) {
   if (!always && !secondProcessor()) return;

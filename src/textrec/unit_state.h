@@ -271,6 +271,15 @@ inline int fail(Unit& u, int err) {
   return u.firstErrno;
 }
 
+// Whether the process may run on a second processor, which the work
+// handed to the background needs to overlap with its own.
+bool secondProcessor();
+
+// Whether the file open on fd, deleted at its close, is closed in the
+// background (closeInBackground) after it was deleted: a large one.
+bool closeAside(int fd);
+void closeInBackground(int fd);
+
 // Ends the reading ahead of the unit: waits for a read still in flight and
 // puts the file position back behind the bytes handed to the read buffer, as
 // plain reads would have left it. Returns 0 or errno.

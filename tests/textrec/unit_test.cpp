@@ -403,6 +403,37 @@ TEST_F(UnitTest, FileWithoutWritePermissionOpensForReading) {
   EXPECT_EQ(readAll(lfn, 1), (std::vector<std::string>{"r"}));
 }
 
+// An output deleted at its close, small and large (a large one is closed in
+// the background once deleted): the file a link names goes and the link
+// stays; a name that no longer holds a file by then is left alone, and its
+// failure comes back from the close.
+TEST_F(UnitTest, DeletedAtCloseTakesTheFileTheNameStandsFor) {
+  for (const std::size_t size : {std::size_t{1000}, std::size_t{9} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string body(size, 'x');
+    const textrec::OpenRequest log{.output = textrec::OutputKind::log};
+
+    put(path("target"), body);
+    fs::create_symlink("target", path("link"));
+    ASSERT_EQ(textrec::openUnit(lfn, path("link"), log), 0);
+    EXPECT_EQ(textrec::closeUnit(lfn, true), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("target"))));
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    fs::remove(path("link"));
+
+    put(path("out"), body);
+    ASSERT_EQ(textrec::openUnit(lfn, path("out"), log), 0);
+    fs::rename(path("out"), path("moved"));
+    fs::create_directory(path("out"));
+    EXPECT_EQ(textrec::closeUnit(lfn, true), EISDIR);
+    EXPECT_FALSE(textrec::unitOpen(lfn));
+    EXPECT_TRUE(fs::is_directory(path("out")));
+    EXPECT_EQ(get(path("moved")), body);
+    fs::remove(path("out"));
+    fs::remove(path("moved"));
+  }
+}
+
 TEST_F(UnitTest, ScratchUnitIsAnonymous) {
   ASSERT_EQ(textrec::openUnit(lfn, path("named"), {.status = OpenStatus::scratch}), 0);
   EXPECT_FALSE(fs::exists(path("named")));
