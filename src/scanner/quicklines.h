@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textrec/fast_read.h"
 #include "textrec/line.h"
 
@@ -37,19 +41,56 @@ inline bool quickInt(const char* p, std::size_t at, std::size_t w, int& out) {
 }
 }  // namespace detail
 
-// True when the line is an epoch line (a slash in column 39) of the station
-// named lastName (16 characters, as in the table) whose three counts the
-// quick integer conversion reads; out then holds what reading the line with
-// epochLayout gives, and the solution mark. Everything else is declined:
-// other names, short lines, count fields the quick conversion declines. A
-// line taken has a blank, a sign or a digit in column 2 and a slash in
-// column 39, so it is no message, header or statistics line.
-inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName, EpochCounts& out) {
+namespace detail {
+#if defined(__SSE2__)
+// The characters of the sixteen bytes at p that are digits and that are
+// blanks, a bit each.
+inline void digitsAndBlanks(const char* p, unsigned& digits, unsigned& blanks) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A digit less '0' is a byte of at most 9; any other character is more,
+  // as the subtraction wraps around.
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+  blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+}
+#endif
+
+// Whether columns 1-6 of a line of at least 16 characters are blanks and
+// then digits (or all blanks), the form every epoch number is written in:
+// what the quick integer conversion takes, told without reading the value.
+// False for any other form, which the conversion may still take.
+inline bool plainEpochNumber(const char* p) {
+#if defined(__SSE2__)
+  unsigned digits = 0;
+  unsigned blanks = 0;
+  digitsAndBlanks(p, digits, blanks);
+  digits &= 0x3Fu;
+  blanks &= 0x3Fu;
+  return (digits | blanks) == 0x3Fu && (blanks & (blanks + 1)) == 0;
+#else
+  (void)p;
+  return false;
+#endif
+}
+}  // namespace detail
+
+// An epoch line (a slash in column 39) of the station named lastName (16
+// characters, as in the table) whose three counts the quick integer
+// conversion reads: true, and out then holds what reading the line with
+// epochLayout gives, and the solution mark, except for the epoch number,
+// which epochNumber reads. Everything else is declined: other names, short
+// lines, count fields the quick conversion declines. A line taken has a
+// blank, a sign or a digit in column 2 and a slash in column 39, so it is
+// no message, header or statistics line.
+inline bool quickEpochCounts(const textrec::Line& line, std::string_view lastName,
+                             EpochCounts& out) {
   if (line.n < 41 || line.p[38] != '/' || lastName.size() != 16) return false;
   const char* p = line.p;
   if (std::memcmp(p + 20, lastName.data(), 16) != 0) return false;
-  if (!detail::quickInt(p, 0, 6, out.nEpo) || !detail::quickInt(p, 36, 2, out.nBad) ||
-      !detail::quickInt(p, 39, 2, out.nObs)) {
+  int nEpo = 0;
+  if ((!detail::plainEpochNumber(p) && !detail::quickInt(p, 0, 6, nEpo)) ||
+      !detail::quickInt(p, 36, 2, out.nBad) || !detail::quickInt(p, 39, 2, out.nObs)) {
     return false;
   }
   // Both columns in one comparison: epochs with and without a solution
@@ -59,6 +100,21 @@ inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName,
   std::uint16_t plusMinus = 0;
   std::memcpy(&plusMinus, "+-", 2);
   out.solved = mark == plusMinus;
+  return true;
+}
+
+// The epoch number of a line that quickEpochCounts took. A run of epoch
+// lines needs the number of its last line only.
+inline int epochNumber(const textrec::Line& line) {
+  int nEpo = 0;
+  detail::quickInt(line.p, 0, 6, nEpo);
+  return nEpo;
+}
+
+// quickEpochCounts with the epoch number.
+inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName, EpochCounts& out) {
+  if (!quickEpochCounts(line, lastName, out)) return false;
+  out.nEpo = epochNumber(line);
   return true;
 }
 
