@@ -248,7 +248,8 @@ int closeUnit(int lfn, bool deleteFile) {
   if (deleteFile && u->regular && closeAside(u->fd)) {
     // Deleted while still open, the file gives its pages back to the
     // system at the last close, which the background takes: a program
-    // output of 25 MB left by the run before took 5 ms to go.
+    // output of 25 MB left by the run before took 5 ms to go, and up to
+    // 20 ms while its pages were still being written out.
     const std::string& path = u->target.empty() ? u->name : u->target;
     const bool gone = path.empty() || sys().unlink(path.c_str()) == 0;
     rc = gone ? 0 : errno;

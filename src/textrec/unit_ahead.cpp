@@ -222,10 +222,13 @@ void claimSoon(Unit& u, const struct stat& opened) {
 // (about 0.2 ms a MiB).
 constexpr off_t closeAsideFrom = 8 * 1024 * 1024;
 
+// On one processor too: the close mostly waits for the disk, when the
+// file's pages are still being written out (the output of the run just
+// before), and the scan goes on meanwhile. A program output of 25 MB so
+// took 20 ms of a 60 ms run pinned to one processor.
 bool closeAside(int fd) {
   struct stat st;
-  return secondProcessor() && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-         st.st_size >= closeAsideFrom;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= closeAsideFrom;
 }
 
 void closeInBackground(int fd) {
