@@ -142,29 +142,28 @@ class FileScan {
   // True for a line that no rule of the main loop acts on, by the tests
   // that come first there: no text that marks a line starts in column 2,
   // and among epoch lines, no slash in column 39 and no statistics line.
+  // Also true of the line as it stands before its line end (takeWhile's
+  // raw lines): it compares no column past 41 and none with a CR.
   static bool inert(const textrec::Line& line, bool epochSec) {
-    switch (line.col(2)) {
-      case '#':
-      case '*':
-      case 'S':
-      case 'E':
-      case 'B':
-      case 'R':
-      case 'N':
-        return false;
-      default:
-        break;
-    }
+    if (markColumn[static_cast<unsigned char>(line.col(2))]) return false;
     return !epochSec || (line.col(39) != '/' && !line.colsEq(38, "MIN:"));
   }
+
+  // The characters that start the texts that mark lines, in column 2: a
+  // table, as nearly every line of a file is asked.
+  static constexpr std::array<bool, 256> markColumn = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : std::string_view("#*SEBRN")) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+  }();
 
   // Passes over the inert current line and the inert lines after it; false
   // when the file or the lines to read end among them, else the first line
   // that is not inert is the current line (iLin counts it).
   bool skipInert(bool epochSec, int& iLin) {
     for (;;) {
-      const auto taken = src_.takeWhile(80, line_, MAXLIN - 1 - iLin,
-                                        [&](const textrec::Line& l) { return inert(l, epochSec); });
+      const auto taken = src_.takeWhile<true>(
+          80, line_, MAXLIN - 1 - iLin, [&](const textrec::Line& l) { return inert(l, epochSec); });
       iLin += taken.lines;
       lineNo_ += taken.lines;
       if (taken.declined) return true;
@@ -425,10 +424,10 @@ class FileScan {
     const bool counted = f.count > 50 && f.type == "OUT";
     const bool newEvent = counted && (!havePrevEvent || !textrec::eqPadded(prevEventSta, f.name) ||
                                       prevEventSat != s);
-    // Every window must read as two dates; only a new event needs them as
-    // epochs.
+    // Every window must read as two dates; only a new event whose window
+    // the register keeps needs them as epochs.
     std::array<double, 2> epo{};
-    if (newEvent) {
+    if (newEvent && satEventKeepsWindow(s)) {
       timeutil::STRTIM(2, f.window, epo.data());
     } else {
       timeutil::checkEpochFields(2, f.window);

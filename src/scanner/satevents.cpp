@@ -69,6 +69,10 @@ void insertWindow(int k, double start, double end) {
 
 }  // namespace
 
+bool satEventKeepsWindow(int s) {
+  return findSat(s) != 0;
+}
+
 void enterSatEvent(int s, std::string_view staName, double start, double end) {
   const int k = findSat(s);
   if (k == 0) {

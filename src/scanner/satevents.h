@@ -17,6 +17,12 @@ inline int SATBASE(int satNr) {
 // Enters one counted "OUT" event of satellite s (after SATBASE) at a station.
 void enterSatEvent(int s, std::string_view staName, double start, double end);
 
+// Whether enterSatEvent keeps the window of an event of satellite s: only
+// once the satellite is in the register. The first event of a satellite
+// enters it without its window, and the register turns the events of other
+// satellites away when it is full.
+bool satEventKeepsWindow(int s);
+
 // Forgets what the look-ups of satellite numbers have learnt about the
 // register; called whenever the register is set back.
 void forgetSatLookups();

@@ -94,7 +94,11 @@ class LineSource {
   // the run ends. A run also ends where the window does, or at max lines;
   // next goes on from there. For a run of lines that a scan treats alike:
   // the unit's mark is set once, not per line. take must not read the unit.
-  template <class Take>
+  // With raw, take sees each line as it stands before its line end: not cut
+  // at len and with the CR of a CR LF, for a test that looks at none of the
+  // columns past len and at none that could be a CR (out is as next leaves
+  // it all the same).
+  template <bool raw = false, class Take>
   Taken takeWhile(std::size_t len, Line& out, int max, Take&& take) {
     Taken t;
     if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
@@ -112,13 +116,23 @@ class LineSource {
       }
       const char* e = blk + std::countr_zero(mask);
       mask &= mask - 1;
-      const Line line(cur, detail::visibleLen(cur, static_cast<std::size_t>(e - cur), len));
+      const auto chunk = static_cast<std::size_t>(e - cur);
+      const char* start = cur;
       cur = e + 1;
       ++t.lines;
-      if (!take(line)) {
-        out = line;
-        t.declined = true;
-        break;
+      if constexpr (raw) {
+        if (!take(Line(start, chunk))) {
+          out = Line(start, detail::visibleLen(start, chunk, len));
+          t.declined = true;
+          break;
+        }
+      } else {
+        const Line line(start, detail::visibleLen(start, chunk, len));
+        if (!take(line)) {
+          out = line;
+          t.declined = true;
+          break;
+        }
       }
     }
     cur_ = cur;
