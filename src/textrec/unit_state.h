@@ -261,7 +261,9 @@ class UnitTable {
   int next_ = 0;
 };
 
-inline UnitTable& table() {
+// Every record read or written asks for the table: inline, so that the
+// question costs the look at the guard of the static and no call.
+[[gnu::always_inline]] inline UnitTable& table() {
   static UnitTable t;
   return t;
 }
