@@ -6,14 +6,20 @@ and the ratios of the first command to the others, taken round by round
 (median, min and max of the ratios of one round each). The processor time (user and system) of each run is shown beside the wall time:
 on a machine shared with other work it is the steadier of the two.
 
-    alternate.py RUNS WARMUP NAME=COMMAND... [--lines N]
-    alternate.py RUNS WARMUP NAME=COMMAND... --scale N1,N2,...
+    alternate.py RUNS WARMUP NAME=COMMAND... [--lines N] [--settle]
+    alternate.py RUNS WARMUP NAME=COMMAND... --scale N1,N2,... [--settle]
 
 A COMMAND is split at blanks (no shell); with --lines, the cost per input
 line of the first command is printed too. With --scale, the commands are one
 program over growing inputs of N1, N2, ... lines: printed are the cost per
 line of each and the cost per line that each adds to the one before, so that
 a fixed start-up cost is told from a cost that grows with the input.
+
+With --settle, the file system writes out what is pending (sync, not timed)
+before every timed run. Without it, a command that writes large files leaves
+them to be written out while the next commands run, and a sync in those
+waits for that: each command follows the same one in every round, so the
+cost falls on some commands and not on others, the same way every time.
 """
 import os
 import statistics
@@ -21,7 +27,9 @@ import sys
 import time
 
 
-def run_once(argv):
+def run_once(argv, settle):
+    if settle:
+        os.sync()
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
         t0 = time.perf_counter()
@@ -40,6 +48,9 @@ def main():
     args = sys.argv[1:]
     lines = None
     scale = None
+    settle = "--settle" in args
+    if settle:
+        args.remove("--settle")
     if "--scale" in args:
         k = args.index("--scale")
         scale = [int(x) for x in args[k + 1].split(",")]
@@ -58,7 +69,7 @@ def main():
     for r in range(warmup + runs):
         order = cmds[r % len(cmds):] + cmds[:r % len(cmds)]
         for name, argv in order:
-            t, c = run_once(argv)
+            t, c = run_once(argv, settle)
             if r >= warmup:
                 times[name].append(t)
                 cpu[name].append(c)
@@ -69,7 +80,9 @@ def main():
             w, c = stats[name][0], statistics.median(cpu[name])
             line = (f"  {name:<10} {n:9d} lines  {w*1000:8.1f} ms wall {c*1000:8.1f} ms processor"
                     f"  {w/n*1e9:6.1f} / {c/n*1e9:6.1f} ns per line")
-            if prev:
+            # A subset as large as the one before (a corpus of fewer files
+            # than the step) adds nothing to tell.
+            if prev and n != prev[0]:
                 dn = n - prev[0]
                 line += (f"   added: {(w-prev[1])/dn*1e9:6.1f} / {(c-prev[2])/dn*1e9:6.1f}"
                          f" ns per line")

@@ -23,7 +23,9 @@
 # HISTORY_CORPORA (dense kinematic: the corpora also run as a session of a
 # station history, against the same run without; empty: none) and
 # HISTORY_SESSIONS (30: the earlier sessions recorded in that history first;
-# measured are the first recording of the next session and its reruns).
+# measured are the first recording of the next session and its reruns) and
+# SETTLE (1: pending writes are written out, untimed, before every timed run,
+# so that no command waits for the writing out of another's outputs; 0: not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,6 +39,7 @@ build=${BUILD_DIR:-build-bench}
 micro=${MICRO:-1}
 history_corpora=${HISTORY_CORPORA-dense kinematic}
 history_sessions=${HISTORY_SESSIONS:-30}
+settle=${SETTLE:-1}
 
 if [ "$micro" = 1 ]; then bash scripts/deps.sh bench; else bash scripts/deps.sh; fi
 command -v python3 >/dev/null 2>&1 || {
@@ -56,6 +59,8 @@ cmake --build "$build" -j2 --target ptscan gen_corpus read_floor io_floor "${ben
 ptscan=${PTSCAN_BIN:-$root/$build/ptscan}
 gen="$root/$build/gen_corpus"
 alternate="python3 $root/bench/alternate.py"
+settleArg=()
+[ "$settle" = 1 ] && settleArg=(--settle)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -93,7 +98,7 @@ for c in $corpora; do
       "unsynced=$root/$build/io_floor $scratch ${sizes//+/} ${files[*]}" \
       "cat=cat ${files[*]}" \
       "read_floor=$root/$build/read_floor ${files[*]}" \
-      --lines "$lines"
+      --lines "$lines" "${settleArg[@]}"
     echo "  peak memory of ptscan: $(awk "BEGIN { printf \"%.1f\", $mem / 1024 }") MiB"
 
     if [[ " $history_corpora " == *" $c "* ]]; then
@@ -124,12 +129,12 @@ for c in $corpora; do
         >"$scratch/first-without.sh"
       $alternate "$runs" "$warmup" \
         "history=sh $scratch/first.sh" \
-        "without=sh $scratch/first-without.sh"
+        "without=sh $scratch/first-without.sh" "${settleArg[@]}"
       python3 "$root/bench/history_inp.py" . "$hist" "$ses"
       echo "  a rerun of that session, which replaces its own rows, against the same run without:"
       $alternate "$runs" "$warmup" \
         "history=$ptscan PTSCAN_HIS_$ses.INP" \
-        "without=$ptscan PTSCAN.INP"
+        "without=$ptscan PTSCAN.INP" "${settleArg[@]}"
     fi
 
     if [ "$c" = "$scale" ]; then
@@ -144,7 +149,7 @@ for c in $corpora; do
       done
       counts+=("$(cat P[0-9][0-9][0-9][0-9]343.OUT | wc -l)")
       cmds+=("all=$ptscan PTSCAN.INP")
-      $alternate "$runs" "$warmup" "${cmds[@]}" --scale "$(IFS=,; echo "${counts[*]}")"
+      $alternate "$runs" "$warmup" "${cmds[@]}" --scale "$(IFS=,; echo "${counts[*]}")" "${settleArg[@]}"
     fi
   )
 done
