@@ -10,10 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "textrec/fast_read.h"
 #include "textrec/line.h"
 
@@ -42,31 +38,14 @@ inline bool quickInt(const char* p, std::size_t at, std::size_t w, int& out) {
 }  // namespace detail
 
 namespace detail {
-#if defined(__SSE2__)
-// The characters of the sixteen bytes at p that are digits and that are
-// blanks, a bit each.
-inline void digitsAndBlanks(const char* p, unsigned& digits, unsigned& blanks) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // A digit less '0' is a byte of at most 9; any other character is more,
-  // as the subtraction wraps around.
-  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  digits = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-  blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-}
-#endif
-
 // Whether columns 1-6 of a line of at least 16 characters are blanks and
 // then digits (or all blanks), the form every epoch number is written in:
 // what the quick integer conversion takes, told without reading the value.
 // False for any other form, which the conversion may still take.
 inline bool plainEpochNumber(const char* p) {
 #if defined(__SSE2__)
-  unsigned digits = 0;
-  unsigned blanks = 0;
-  digitsAndBlanks(p, digits, blanks);
-  digits &= 0x3Fu;
-  blanks &= 0x3Fu;
+  const unsigned digits = textrec::detail::digitBits16(p) & 0x3Fu;
+  const unsigned blanks = textrec::detail::blankBits16(p) & 0x3Fu;
   return (digits | blanks) == 0x3Fu && (blanks & (blanks + 1)) == 0;
 #else
   (void)p;

@@ -9,10 +9,31 @@
 #include <cstddef>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textrec/edit_read.h"
 #include "textrec/values.h"
 
 namespace textrec::detail {
+
+#if defined(__SSE2__)
+// The bytes of the sixteen at p that are digits, bit i for p[i]: a digit
+// less '0' is a byte of at most 9, any other character is more, as the
+// subtraction wraps around.
+inline unsigned digitBits16(const char* p) {
+  const __m128i v =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
+}
+// The same for the blanks.
+inline unsigned blankBits16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+}
+#endif
 
 // Powers of ten that a double holds exactly.
 inline constexpr double exactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -245,37 +245,33 @@ int closeUnit(int lfn, bool deleteFile) {
     u->ahead.reset();
   }
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
-  if (deleteFile && u->regular && closeAside(u->fd)) {
-    // Deleted while still open, the file gives its pages back to the
-    // system at the last close, which the background takes: a program
-    // output of 25 MB left by the run before took 5 ms to go, and up to
-    // 20 ms while its pages were still being written out.
-    const std::string& path = u->target.empty() ? u->name : u->target;
-    const bool gone = path.empty() || sys().unlink(path.c_str()) == 0;
-    rc = gone ? 0 : errno;
-    if (gone) {
-      closeInBackground(u->fd);
-    } else {
-      if (sys().close(u->fd) != 0) fail(*u, errno);
-      if (u->firstErrno != 0 && !u->reported) {
-        t.closedFailures().push_back({lfn, u->name, u->firstErrno});
-      }
-    }
-    t.remove(lfn);
-    return rc;
-  }
-  if (sys().close(u->fd) != 0) fail(*u, errno);
-  rc = u->firstErrno;
+  // A device, FIFO or socket named as an output is never deleted.
+  const bool deleting = deleteFile && !u->special;
   // A file deleted at its close leaves no failure behind; one that stays
   // keeps its failure until it is reported.
   bool gone = false;
-  if (deleteFile && u->special) {
-    // A device, FIFO or socket named as an output is never deleted.
-  } else if (deleteFile) {
+  int unlinkErr = 0;
+  auto unlinkIt = [&] {
     // An output deletes the file its name stands for, not the link to it.
     const std::string& path = u->target.empty() ? u->name : u->target;
     gone = path.empty() || sys().unlink(path.c_str()) == 0;
-    rc = gone ? 0 : errno;
+    unlinkErr = gone ? 0 : errno;
+  };
+  // Deleted while still open, a large file gives its pages back to the
+  // system at the last close, which the background takes: a program output
+  // of 25 MB left by the run before took 5 ms to go, and up to 20 ms while
+  // its pages were still being written out.
+  const bool aside = deleting && closeAside(u->fd);
+  if (aside) unlinkIt();
+  if (aside && gone) {
+    closeInBackground(u->fd);
+  } else if (sys().close(u->fd) != 0) {
+    fail(*u, errno);
+  }
+  rc = u->firstErrno;
+  if (deleting) {
+    if (!aside) unlinkIt();
+    rc = unlinkErr;
   }
   if (u->firstErrno != 0 && !u->reported && !gone) {
     t.closedFailures().push_back({lfn, u->name, u->firstErrno});

@@ -259,9 +259,11 @@ ssize_t takeSoon(Unit& u) {
 
 using namespace units;
 
+namespace {
+
 // Reading ahead overlaps the reads with the work on the lines only where a
 // second processor can take them; on one, it would only add the hand-overs.
-bool units::secondProcessor() {
+bool secondProcessor() {
   static const bool two = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -269,6 +271,8 @@ bool units::secondProcessor() {
   }();
   return two;
 }
+
+}  // namespace
 
 void readAhead(int lfn, bool always) {
   if (!always && !secondProcessor()) return;

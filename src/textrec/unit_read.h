@@ -120,19 +120,11 @@ class LineSource {
       const char* start = cur;
       cur = e + 1;
       ++t.lines;
-      if constexpr (raw) {
-        if (!take(Line(start, chunk))) {
-          out = Line(start, detail::visibleLen(start, chunk, len));
-          t.declined = true;
-          break;
-        }
-      } else {
-        const Line line(start, detail::visibleLen(start, chunk, len));
-        if (!take(line)) {
-          out = line;
-          t.declined = true;
-          break;
-        }
+      const Line given(start, raw ? chunk : detail::visibleLen(start, chunk, len));
+      if (!take(given)) {
+        out = raw ? Line(start, detail::visibleLen(start, chunk, len)) : given;
+        t.declined = true;
+        break;
       }
     }
     cur_ = cur;

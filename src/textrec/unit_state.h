@@ -273,10 +273,6 @@ inline int fail(Unit& u, int err) {
   return u.firstErrno;
 }
 
-// Whether the process may run on a second processor, which the work
-// handed to the background needs to overlap with its own.
-bool secondProcessor();
-
 // Whether the file open on fd, deleted at its close, is closed in the
 // background (closeInBackground) after it was deleted: a large one.
 bool closeAside(int fd);

@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textrec/fast_read.h"
 
 namespace timeutil {
 
@@ -37,21 +35,15 @@ inline bool digitWindow(std::string_view text) {
   if constexpr (std::endian::native != std::endian::little) return false;
   if (text.size() < 36) return false;
 #if defined(__SSE2__)
-  // Sixteen characters at a time: a digit less '0' is a byte of at most 9,
-  // any other character is more, as the subtraction wraps around.
-  auto digits = [](const char* at) {
-    const __m128i v =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
-  };
+  // Sixteen characters at a time.
+  using textrec::detail::digitBits16;
   // The digits of the two epochs among characters 1-16, 17-32 and 21-36.
   constexpr unsigned first = 0xB6DB;
   constexpr unsigned second = 0xB6D9;
   constexpr unsigned third = 0xD000;
   const char* p = text.data();
-  return (digits(p) & first) == first && (digits(p + 16) & second) == second &&
-         (digits(p + 20) & third) == third;
+  return (digitBits16(p) & first) == first && (digitBits16(p + 16) & second) == second &&
+         (digitBits16(p + 20) & third) == third;
 #else
   return digitEpochText(text.substr(0, 17)) && digitEpochText(text.substr(19, 17));
 #endif
