@@ -14,6 +14,7 @@
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
+#include "textrec/record_copier.h"
 #include "textrec/unit.h"
 #include "timeutil/timestr.h"
 
@@ -183,13 +184,10 @@ class FileScan {
     return true;
   }
 
-  // The current line to the program output, all its 80 columns.
-  void copyLine() {
-    // PTSOLV's messages are not this run's: the run summary does not take
-    // them for its first error when the error channel is the program output.
-    const textrec::TapPause notOurs;
-    textrec::copyRecord(runprot::outLfn, line_.view(), 80);
-  }
+  // The current line to the program output, all its 80 columns. PTSOLV's
+  // messages are not this run's: the run summary does not take them for
+  // its first error when the error channel is the program output.
+  void copyLine() { copier_.copy(line_.view()); }
 
   [[noreturn]] void lineError() {
     settleShare();
@@ -474,6 +472,7 @@ class FileScan {
   textrec::LineSource src_{locLfn};
   bool shareDue_ = false;
   textrec::Line line_;
+  textrec::RecordCopier<80> copier_{runprot::outLfn};
   textrec::Line follower_;  // a line after a statistics line
   std::string held_;        // a statistics line, kept while its followers are read
   int lineNo_ = 0;

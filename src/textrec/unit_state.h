@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "textrec/readahead.h"
+#include "textrec/record_copier.h"
 #include "textrec/unit.h"
 
 namespace textrec::units {
@@ -71,6 +72,12 @@ class WriteBuffer {
   }
   // The n bytes written at end() become records.
   void grow(std::size_t n) { size_ += n; }
+  // The buffer and its count of bytes, for a writer that appends to them
+  // itself (RecordCopier) while nobody else touches the unit.
+  detail::CopierBase::Spot spot() {
+    end();
+    return {data_.get(), &size_};
+  }
 
  private:
   std::unique_ptr<char[]> data_;
@@ -185,7 +192,11 @@ class UnitTable {
     for (auto& [lfn, u] : units_) flush(u);
   }
 
+  // Every way to a unit counts as a touch of the table (find, add, remove,
+  // all): whoever gets a unit may change it, and a RecordCopier that has
+  // counted no touch since it looked at its unit knows it is as it was.
   Unit* find(int lfn) {
+    ++detail::unitsTouched;
     // A scan reads one unit and writes another, line by line: the last two
     // units found answer most look-ups without a search of the table.
     for (const Recent& r : recent_) {
@@ -198,18 +209,23 @@ class UnitTable {
     return &it->second;
   }
   Unit& add(int lfn) {
+    ++detail::unitsTouched;
     forget();
     keepReadBuffer(lfn);
     units_.erase(lfn);
     return units_[lfn];
   }
   void remove(int lfn) {
+    ++detail::unitsTouched;
     forget();
     keepReadBuffer(lfn);
     units_.erase(lfn);
     if (lfn == stdinLfn || lfn == stdoutLfn) setStandard(lfn);
   }
-  std::map<int, Unit>& all() { return units_; }
+  std::map<int, Unit>& all() {
+    ++detail::unitsTouched;
+    return units_;
+  }
 
   // A read buffer for a unit that starts to read, and one of wholeSize for
   // a file read whole, given back when no longer needed.
@@ -266,6 +282,15 @@ class UnitTable {
 [[gnu::always_inline]] inline UnitTable& table() {
   static UnitTable t;
   return t;
+}
+
+// Whether a record written to the unit is appended at the end of its
+// buffer and nothing else: the unit is open for writing, has nothing read
+// to give back, no cut due and no failure, in the state that a write leaves
+// it in.
+inline bool appendsInPlace(const Unit& u) {
+  return u.writable && u.firstErrno == 0 && u.rend == 0 && !u.atEnd && !u.ahead && !u.cutOnWrite &&
+         u.sizeAtOpen < 0;
 }
 
 inline int fail(Unit& u, int err) {

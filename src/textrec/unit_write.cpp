@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "textrec/record_copier.h"
 #include "textrec/syscalls.h"
 #include "textrec/unit.h"
 #include "textrec/unit_state.h"
@@ -113,11 +114,8 @@ void copyRecord(int lfn, std::string_view text, std::size_t width) {
   const std::size_t len = std::max(text.size(), width);
   Unit* u = table().find(lfn);
   const int tapped = detail::tapLfnAt != nullptr ? *detail::tapLfnAt : detail::tapLfn;
-  // A unit that is open and writes on at the end of its buffer, with
-  // nothing read to give back, no cut due and no failure, in the state
-  // writeTo leaves it; nobody watching and no flush due.
-  if (u && len < u->wbuf.room() && u->writable && u->firstErrno == 0 && u->rend == 0 && !u->atEnd &&
-      !u->ahead && !u->cutOnWrite && u->sizeAtOpen < 0 &&
+  // Room in the buffer, nobody watching and no flush due.
+  if (u && len < u->wbuf.room() && appendsInPlace(*u) &&
       (lfn != tapped || detail::tapPaused != 0) && lfn != detail::messageLfn) [[likely]] {
     char* end = u->wbuf.end();
     if (text.size() == copyWidth) {
@@ -135,12 +133,25 @@ void copyRecord(int lfn, std::string_view text, std::size_t width) {
   copyRecordPlainly(lfn, text, len);
 }
 
+void detail::CopierBase::copySlowly(std::string_view text, std::size_t width) {
+  {
+    const TapPause notOurs;
+    copyRecord(lfn_, text, width);
+  }
+  armedAt_ = notArmed;
+  Unit* u = table().find(lfn_);
+  if (u == nullptr || !appendsInPlace(*u)) return;
+  spot_ = u->wbuf.spot();
+  armedAt_ = detail::unitsTouched;
+}
+
 int recordUnit(int lfn) {
   return table().find(lfn) ? lfn : stdoutLfn;
 }
 
 namespace detail {
 int messageLfn = 0;
+std::uint64_t unitsTouched = 0;
 }  // namespace detail
 
 void flushMessage(int lfn) {
