@@ -207,9 +207,7 @@ void expectSameWrites(const Write& expected, const std::function<Write()>& makeA
 // watcher, the same flushes of the message unit.
 TEST(CopyRecord, WritesWhatTheLayoutWrites) {
   expectSameWrites(writeByLayout, [] {
-    return [](int lfn, std::string_view text, std::size_t width) {
-      copyRecord(lfn, text, width);
-    };
+    return [](int lfn, std::string_view text, std::size_t width) { copyRecord(lfn, text, width); };
   });
 }
 
