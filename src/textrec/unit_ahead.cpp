@@ -143,13 +143,22 @@ ssize_t takeAhead(Unit& u) {
   if (!a.end) {
     std::size_t room = a.room;
     ssize_t k = 0;
-    if (a.job.inFlight()) {
+    const bool submitted = a.job.inFlight();
+    if (submitted && !a.job.cancel()) {
       const std::int64_t start = nowNs();
       k = a.job.wait();
       aheadVerdict().note(a.job.workNs(), a.submitNs + (nowNs() - start));
     } else {
-      // The first block: nothing to overlap with yet.
-      room = std::min(firstAheadBlock, bufSize - a.cut);
+      if (submitted) {
+        // Not started yet: the background is busy with other work (the
+        // close of a large deleted file takes it for up to 20 ms at the
+        // start of a run), and the scan reads the block itself rather than
+        // wait for it. It brought nothing and cost its submit.
+        aheadVerdict().note(0, a.submitNs);
+      } else {
+        // The first block: nothing to overlap with yet.
+        room = std::min(firstAheadBlock, bufSize - a.cut);
+      }
       do {
         k = sys().read(u.fd, a.next.get() + a.cut, room);
       } while (k < 0 && errno == EINTR && stopSignal == 0);

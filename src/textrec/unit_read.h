@@ -28,10 +28,12 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 
 // The unit's file is to be read from its start to its end, record after
 // record: from now on its next block is read in the background while the
-// records of the block before it are handed out. What the reads hand out
-// does not change; anything else done with the unit (a write, a rewind, a
-// close) first waits for the read in flight and puts the file position back
-// behind the bytes handed out. Only for a regular file opened by name that
+// records of the block before it are handed out (a block that the
+// background has not started on when the records reach it is read right
+// there instead: the background may be busy with other work). What the
+// reads hand out does not change; anything else done with the unit (a
+// write, a rewind, a close) first waits for the read in flight and puts
+// the file position back behind the bytes handed out. Only for a regular file opened by name that
 // has not been read or written yet; for any other unit nothing changes.
 // Where the process may use only one processor, for a file of up to 1 MiB
 // (readSoon reads those whole), or where the blocks read ahead so far in

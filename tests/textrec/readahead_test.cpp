@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "textrec/scratch_folder.h"
@@ -199,31 +202,44 @@ constexpr const char* ofThread = "/proc/thread-self/io";
 
 // A file read ahead is read in blocks that double from a small first one up
 // to the read buffer, every whole line of a block handed out from it, so
-// that the reading ahead goes on to the end: a dense file of sixteen
-// buffers takes some twenty reads, as plain reads of whole buffers would,
-// and all but the first block are read by the background thread.
-TEST_F(ReadAheadTest, ADenseFileTakesAboutAReadPerBufferAllReadAhead) {
+// that the reading ahead goes on to the end: a dense file takes about one
+// read per buffer, as plain reads of whole buffers would. A scan that
+// takes its time over each block finds every block after the first read
+// by the background thread; a quick one reads those that the thread has
+// not started on itself, rather than wait for them.
+TEST_F(ReadAheadTest, ADenseFileTakesAboutAReadPerBuffer) {
   std::string bytes;
-  for (int k = 0; bytes.size() < 16 * buf; ++k) {
+  for (int k = 0; bytes.size() < 4 * buf; ++k) {
     bytes += "line " + std::to_string(k) + " of a dense file\n";
   }
-  open(bytes);
-  const long long before = readCalls(ofProcess);
-  const long long ownBefore = readCalls(ofThread);
-  if (before < 0 || ownBefore < 0) {
-    GTEST_SKIP() << "the system does not count read calls (/proc/self/io)";
+  for (const bool slowScan : {false, true}) {
+    SCOPED_TRACE(slowScan ? "a slow scan" : "a quick scan");
+    open(bytes);
+    const long long before = readCalls(ofProcess);
+    const long long ownBefore = readCalls(ofThread);
+    if (before < 0 || ownBefore < 0) {
+      GTEST_SKIP() << "the system does not count read calls (/proc/self/io)";
+    }
+    textrec::LineSource source(aheadLfn);
+    textrec::Line l;
+    std::size_t got = 0;
+    for (int k = 1; source.next(80, l) == RecStatus::ok; ++k) {
+      got += l.n + 1;
+      if (slowScan && k % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long long own = readCalls(ofThread) - ownBefore - 1;
+    const long long reads = readCalls(ofProcess) - before - 3;
+    EXPECT_EQ(got, bytes.size());
+    // Four blocks of 16 to 128 KiB, then whole buffers.
+    EXPECT_LE(reads, static_cast<long long>(bytes.size() / buf) + 5);
+    EXPECT_GE(reads, static_cast<long long>(bytes.size() / buf));
+    EXPECT_GE(own, 1);
+    if (slowScan) {
+      EXPECT_EQ(own, 1) << "blocks read by the thread that reads the lines";
+    }
+    EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
   }
-  textrec::LineSource source(aheadLfn);
-  textrec::Line l;
-  std::size_t got = 0;
-  while (source.next(80, l) == RecStatus::ok) got += l.n + 1;
-  const long long own = readCalls(ofThread) - ownBefore - 1;
-  const long long reads = readCalls(ofProcess) - before - 3;
-  EXPECT_EQ(got, bytes.size());
-  // Four blocks of 16 to 128 KiB, then whole buffers.
-  EXPECT_LE(reads, static_cast<long long>(bytes.size() / buf) + 5);
-  EXPECT_GE(reads, static_cast<long long>(bytes.size() / buf));
-  EXPECT_EQ(own, 1) << "blocks read by the thread that reads the lines";
 }
 
 // The state that a read in the background found is taken for the state at
@@ -362,6 +378,55 @@ TEST_F(ReadAheadTest, JobNotStartedIsTakenBack) {
   EXPECT_EQ(held.wait(), 1);
   EXPECT_EQ(byte, '!');
   EXPECT_FALSE(held.cancel());
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+}
+
+// A unit read ahead does not wait for a block that the thread has not
+// started: while the thread is held by another job (as by the close of a
+// large deleted file at the start of a run), the scan reads each block
+// itself and hands out what plain reads hand out. Should it wait, a watcher
+// lets the thread go after a while, and the test fails instead of hanging.
+TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  char byte = 0;
+  textrec::detail::BackgroundRead held;
+  held.submit(pipeEnds[0], &byte, 1);
+  std::atomic<bool> done{false};
+  std::atomic<bool> letGo{false};
+  std::thread watcher([&] {
+    for (int k = 0; k < 1000 && !done; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      letGo = true;
+      EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
+    }
+  });
+
+  std::string bytes;
+  for (int k = 0; bytes.size() < 5 * buf; ++k)
+    bytes += std::to_string(k) + std::string(70, 'x') + "\n";
+  open(bytes);
+  textrec::LineSource source(aheadLfn);
+  int lines = 0;
+  for (;; ++lines) {
+    textrec::Line want;
+    const RecStatus wantSt = textrec::readLine(plainLfn, 80, want);
+    const std::string wanted(want.view());
+    textrec::Line got;
+    ASSERT_EQ(source.next(80, got), wantSt) << lines;
+    if (wantSt != RecStatus::ok) break;
+    ASSERT_EQ(got.view(), wanted) << lines;
+  }
+  done = true;
+  watcher.join();
+  EXPECT_FALSE(letGo) << "the scan waited for the thread";
+  EXPECT_GT(lines, 10000);
+  if (!letGo) {
+    EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
+  }
+  EXPECT_EQ(held.wait(), 1);
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
 }
