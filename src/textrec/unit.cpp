@@ -239,11 +239,7 @@ int closeUnit(int lfn, bool deleteFile) {
   if (!u) return 0;
   int rc = t.flush(*u);
   if (u->standard) return rc;
-  if (u->ahead) {
-    u->ahead->job.wait();
-    t.giveReadBuffer(std::move(u->ahead->next));
-    u->ahead.reset();
-  }
+  dropAhead(*u);
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
   // A device, FIFO or socket named as an output is never deleted.
   const bool deleting = deleteFile && !u->special;

@@ -115,11 +115,18 @@ void readOnSoon(Soon& s) {
 
 }  // namespace
 
-int stopAhead(Unit& u) {
-  if (!u.ahead) return 0;
-  u.ahead->job.wait();
+void dropAhead(Unit& u) {
+  if (!u.ahead) return;
+  // A read that the background has not started on is taken back: the
+  // background may be busy with other work for a while.
+  if (!u.ahead->job.cancel()) u.ahead->job.wait();
   table().giveReadBuffer(std::move(u.ahead->next));
   u.ahead.reset();
+}
+
+int stopAhead(Unit& u) {
+  if (!u.ahead) return 0;
+  dropAhead(u);
   return ::lseek(u.fd, u.readPos, SEEK_SET) < 0 ? errno : 0;
 }
 

@@ -303,9 +303,13 @@ inline int fail(Unit& u, int err) {
 bool closeAside(int fd);
 void closeInBackground(int fd);
 
-// Ends the reading ahead of the unit: waits for a read still in flight and
-// puts the file position back behind the bytes handed to the read buffer, as
-// plain reads would have left it. Returns 0 or errno.
+// Ends the reading ahead of the unit: takes back a read that has not
+// started, waits for one that has, and gives back its buffer.
+void dropAhead(Unit& u);
+
+// Ends the reading ahead of the unit as dropAhead does, and puts the file
+// position back behind the bytes handed to the read buffer, as plain reads
+// would have left it. Returns 0 or errno.
 int stopAhead(Unit& u);
 
 // Gives back the bytes read ahead, so that the file position is the position

@@ -385,7 +385,8 @@ TEST_F(ReadAheadTest, JobNotStartedIsTakenBack) {
 // A unit read ahead does not wait for a block that the thread has not
 // started: while the thread is held by another job (as by the close of a
 // large deleted file at the start of a run), the scan reads each block
-// itself and hands out what plain reads hand out. Should it wait, a watcher
+// itself and hands out what plain reads hand out; a rewind and a close take
+// a queued block back. Should any of them wait, a watcher
 // lets the thread go after a while, and the test fails instead of hanging.
 TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
   int pipeEnds[2];
@@ -419,6 +420,27 @@ TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
     if (wantSt != RecStatus::ok) break;
     ASSERT_EQ(got.view(), wanted) << lines;
   }
+  // A rewind and a close with a block queued behind the held job take it
+  // back; the lines after the rewind are the file's first ones.
+  EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+  EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  open(bytes);
+  textrec::Line first;
+  ASSERT_EQ(textrec::readLine(aheadLfn, 80, first), RecStatus::ok);
+  EXPECT_EQ(textrec::rewindUnit(aheadLfn), 0);
+  for (int k = 0; k < 3; ++k) {
+    textrec::Line want;
+    textrec::Line got;
+    ASSERT_EQ(textrec::readLine(plainLfn, 80, want), RecStatus::ok);
+    const std::string wanted(want.view());
+    ASSERT_EQ(textrec::readLine(aheadLfn, 80, got), RecStatus::ok);
+    EXPECT_EQ(got.view(), wanted) << k;
+  }
+  EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+  open(bytes);
+  ASSERT_EQ(textrec::readLine(aheadLfn, 80, first), RecStatus::ok);
+  EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
   done = true;
   watcher.join();
   EXPECT_FALSE(letGo) << "the scan waited for the thread";
