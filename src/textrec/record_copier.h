@@ -12,11 +12,9 @@
 namespace textrec {
 
 namespace detail {
+
 // Counts the look-ups of units in the table (textrec/unit_state.h).
 extern std::uint64_t unitsTouched;
-}  // namespace detail
-
-namespace detail {
 
 // What a RecordCopier of any width keeps: the unit, and its write buffer as
 // it was found when the count of touches was taken.

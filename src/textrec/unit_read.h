@@ -32,9 +32,11 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // background has not started on when the records reach it is read right
 // there instead: the background may be busy with other work). What the
 // reads hand out does not change; anything else done with the unit (a
-// write, a rewind, a close) first waits for the read in flight and puts
-// the file position back behind the bytes handed out. Only for a regular file opened by name that
-// has not been read or written yet; for any other unit nothing changes.
+// write, a rewind, a close) first ends the reading ahead (a read not
+// started is taken back, one in flight waited for) and puts the file
+// position back behind the bytes handed out. Only for a regular file
+// opened by name that has not been read or written yet; for any other unit
+// nothing changes.
 // Where the process may use only one processor, for a file of up to 1 MiB
 // (readSoon reads those whole), or where the blocks read ahead so far in
 // the run cost the scan more time in their hand-overs than their reads

@@ -90,6 +90,25 @@ class ReadAheadTest : public ScratchFolderTest {
       textrec::readAhead(aheadLfn, true);
     }
   }
+
+  // Reads the unit on aheadLfn to its end through a line source, and the
+  // plain one beside it: every line of 80 columns and the end must agree.
+  // The lines read.
+  int expectSameLines() {
+    textrec::LineSource source(aheadLfn);
+    for (int line = 0;; ++line) {
+      textrec::Line want;
+      const RecStatus wantSt = textrec::readLine(plainLfn, 80, want);
+      const std::string wanted(want.view());
+      textrec::Line got;
+      const RecStatus gotSt = source.next(80, got);
+      if (gotSt != wantSt || (wantSt == RecStatus::ok && got.view() != wanted)) {
+        ADD_FAILURE() << "line " << line << ": \"" << got.view() << "\", not \"" << wanted << "\"";
+        return line;
+      }
+      if (wantSt != RecStatus::ok) return line;
+    }
+  }
 };
 
 TEST_F(ReadAheadTest, HandsOutWhatPlainReadsHandOut) {
@@ -341,16 +360,7 @@ TEST_F(ReadAheadTest, FilesOfAListHandOutWhatPlainReadsHandOut) {
     ASSERT_EQ(
         textrec::openUnit(aheadLfn, names[k], {.status = OpenStatus::oldFile, .readOnly = true}),
         0);
-    textrec::LineSource source(aheadLfn);
-    for (int line = 0;; ++line) {
-      textrec::Line want;
-      const RecStatus wantSt = textrec::readLine(plainLfn, 80, want);
-      const std::string wanted(want.view());
-      textrec::Line got;
-      ASSERT_EQ(source.next(80, got), wantSt) << line;
-      if (wantSt != RecStatus::ok) break;
-      ASSERT_EQ(got.view(), wanted) << line;
-    }
+    expectSameLines();
     EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
     EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
   }
@@ -409,17 +419,7 @@ TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
   for (int k = 0; bytes.size() < 5 * buf; ++k)
     bytes += std::to_string(k) + std::string(70, 'x') + "\n";
   open(bytes);
-  textrec::LineSource source(aheadLfn);
-  int lines = 0;
-  for (;; ++lines) {
-    textrec::Line want;
-    const RecStatus wantSt = textrec::readLine(plainLfn, 80, want);
-    const std::string wanted(want.view());
-    textrec::Line got;
-    ASSERT_EQ(source.next(80, got), wantSt) << lines;
-    if (wantSt != RecStatus::ok) break;
-    ASSERT_EQ(got.view(), wanted) << lines;
-  }
+  const int lines = expectSameLines();
   // A rewind and a close with a block queued behind the held job take it
   // back; the lines after the rewind are the file's first ones.
   EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
