@@ -298,18 +298,21 @@ class FileScan {
     merge(counts);
     for (;;) {
       // The lines that lie whole in the read buffer are taken in one go,
-      // without the checks of the unit's marks that every read makes; of
-      // their epoch numbers only the last one is read, while it is still
-      // in the buffer.
+      // without the checks of the unit's marks that every read makes, and
+      // the line ends of those of an epoch line's two lengths without a
+      // search; of their epoch numbers only the last one is read, while it
+      // is still in the buffer.
       textrec::Line last;
-      const auto taken = src_.takeWhile(80, line_, MAXLIN - 1 - iLin, [&](const textrec::Line& l) {
-        EpochCounts c;
-        if (!quickEpochCounts(l, name, c)) return false;
-        bad += badCount(c);
-        obs += c.nObs;
-        last = l;
-        return true;
-      });
+      const int beforeLimit = MAXLIN - 1 - iLin;
+      const auto taken = src_.takeWhile<false, unsolvedEpochLen, solvedEpochLen>(
+          80, line_, beforeLimit, [&](const textrec::Line& l) {
+            EpochCounts c;
+            if (!quickEpochCounts(l, name, c)) return false;
+            bad += badCount(c);
+            obs += c.nObs;
+            last = l;
+            return true;
+          });
       // A declined line ends the run and is counted with it.
       if (taken.lines > (taken.declined ? 1 : 0)) nEpo = epochNumber(last);
       iLin += taken.lines;

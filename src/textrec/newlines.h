@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,6 +35,26 @@ inline std::uint64_t newlineMask(const char* p, std::size_t n) {
     m |= static_cast<std::uint64_t>(p[k] == '\n') << k;
   }
   return m;
+}
+
+// Whether none of the n bytes at p is a line feed; n is at least 16.
+template <std::size_t n>
+inline bool noLineFeed(const char* p) {
+  static_assert(n >= 16);
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i any = _mm_setzero_si128();
+  for (std::size_t k = 0; k + 16 < n; k += 16) {
+    any = _mm_or_si128(
+        any, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), lf));
+  }
+  // The last 16 bytes, overlapping the ones before where n is no multiple.
+  any = _mm_or_si128(
+      any, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), lf));
+  return _mm_movemask_epi8(any) == 0;
+#else
+  return std::memchr(p, '\n', n) == nullptr;
+#endif
 }
 
 }  // namespace textrec::detail

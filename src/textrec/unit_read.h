@@ -102,7 +102,11 @@ class LineSource {
   // at len and with the CR of a CR LF, for a test that looks at none of the
   // columns past len and at none that could be a CR (out is as next leaves
   // it all the same).
-  template <bool raw = false, class Take>
+  // The known lengths are those of most lines of the run, without their
+  // line end (a LF): a line whose LF stands where one of them says, with
+  // none before it, is told so without a search of its bytes for the first
+  // LF; the search takes over at any other line.
+  template <bool raw = false, std::size_t... known, class Take>
   Taken takeWhile(std::size_t len, Line& out, int max, Take&& take) {
     Taken t;
     if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
@@ -110,16 +114,33 @@ class LineSource {
     const char* cur = cur_;
     const char* blk = blk_;
     std::uint64_t mask = mask_;
+    bool stale = false;  // blk and mask no longer tell the line ends from cur on
+    auto resync = [&] {
+      blk = cur;
+      mask = detail::newlineMask(
+          blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+      stale = false;
+    };
     while (t.lines < max) {
-      if (mask == 0) {
-        if (static_cast<std::size_t>(end_ - blk) <= detail::newlineBlock) break;
-        blk += detail::newlineBlock;
-        mask = detail::newlineMask(
-            blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
-        continue;
+      const char* e = nullptr;
+      if constexpr (sizeof...(known) > 0) {
+        e = knownEnd<known...>(cur);
+        if (e != nullptr) {
+          stale = true;
+        } else if (stale) {
+          resync();
+        }
       }
-      const char* e = blk + std::countr_zero(mask);
-      mask &= mask - 1;
+      if (e == nullptr) {
+        while (mask == 0 && static_cast<std::size_t>(end_ - blk) > detail::newlineBlock) {
+          blk += detail::newlineBlock;
+          mask = detail::newlineMask(
+              blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+        }
+        if (mask == 0) break;
+        e = blk + std::countr_zero(mask);
+        mask &= mask - 1;
+      }
       const auto chunk = static_cast<std::size_t>(e - cur);
       const char* start = cur;
       cur = e + 1;
@@ -131,6 +152,7 @@ class LineSource {
         break;
       }
     }
+    if (stale) resync();
     cur_ = cur;
     blk_ = blk;
     mask_ = mask;
@@ -164,6 +186,19 @@ class LineSource {
 
  private:
   RecStatus refill(std::size_t len, Line& out);
+
+  // The line end of the line at cur where one of the known lengths puts
+  // it, inside the window; null where none does.
+  template <std::size_t... known>
+  const char* knownEnd(const char* cur) const {
+    const char* e = nullptr;
+    const auto room = static_cast<std::size_t>(end_ - cur);
+    ((e == nullptr && room > known && cur[known] == '\n' && detail::noLineFeed<known>(cur)
+          ? (e = cur + known)
+          : nullptr),
+     ...);
+    return e;
+  }
 
   int lfn_;
   const char* base_ = nullptr;  // the unit's read buffer

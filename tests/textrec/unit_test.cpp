@@ -697,13 +697,25 @@ namespace {
 // split at LF, a CR before the LF dropped, cut to the length. Lines cross
 // the ends of the read buffer, outgrow it, end in CR LF or not at all, and
 // views and padded copies are asked for in turns.
+// The lengths that the line sources below are told most lines have.
+constexpr std::size_t knownShort = 41;
+constexpr std::size_t knownLong = 75;
+
 // Lines that cross the ends of the read buffer, outgrow it, end in CR LF, in
-// a lone CR or not at all, and now and then are empty.
+// a lone CR or not at all, and now and then are empty; often of a known
+// length, one off it, or two lines that together span one (a LF where a
+// known length puts the line end, and another before it).
 std::string randomLines(std::mt19937_64& g) {
   std::string bytes;
   const int nLines = 1 + static_cast<int>(g() % 400);
   for (int k = 0; k < nLines; ++k) {
     std::size_t n = g() % 120;
+    if (g() % 2 == 0) {
+      static constexpr std::size_t near[] = {
+          knownShort,      knownLong, knownShort - 1, knownLong + 1, 10,
+          knownShort - 11, 30,        knownLong - 31};
+      n = near[g() % std::size(near)];
+    }
     if (g() % 50 == 0) n = textrec::unitBufferSize - 3 + g() % 8;  // about the buffer's size
     if (g() % 200 == 0) n = 2 * textrec::unitBufferSize + 10000 + g() % 1000;  // over two buffers
     if (g() % 40 == 0) n = 0;
@@ -760,7 +772,8 @@ TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
 // A line source hands out what readLine hands out, line for line: the same
 // file is read through a source on one unit and through readLine on another.
 // The source hands lines out singly and in runs (takeWhile, each run ending
-// at a declined line, at its most lines or at the end of the read buffer).
+// at a declined line, at its most lines or at the end of the read buffer),
+// with and without the lengths that most lines have.
 // Reads of the source's own unit through readLine come in between now and
 // then; the source must notice them and go on after the line they took.
 TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
@@ -787,11 +800,14 @@ TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
         int seen = 0;
         std::string last;
         textrec::Line declined;
-        const auto taken = source.takeWhile(len, declined, max, [&](const textrec::Line& l) {
+        const auto take = [&](const textrec::Line& l) {
           expectNext(l);
           last = l.view();
           return seen++ < accept;
-        });
+        };
+        const auto taken =
+            g() % 2 == 0 ? source.takeWhile(len, declined, max, take)
+                         : source.takeWhile<false, knownShort, knownLong>(len, declined, max, take);
         ASSERT_EQ(taken.lines, seen);
         ASSERT_LE(taken.lines, max);
         ASSERT_EQ(taken.declined, seen > accept);
