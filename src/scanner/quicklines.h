@@ -18,10 +18,11 @@ namespace scanner {
 // The layout the reader reads every epoch line with.
 inline constexpr std::string_view epochLayout = "(I6,14X,A16,I2,1X,I2)";
 
-// The lengths of an epoch line as PTSOLV writes it, without and with the
-// solution of the epoch (coordinates, mark and RMS): most lines of a
-// kinematic solution, and a hint for the search of line ends (a line of
-// another length is found all the same).
+// The lengths of an epoch line without and with the solution of its epoch,
+// as the PTSOLV files seen so far have them: the columns that the scan
+// reads end at 41, and the coordinates, the mark in columns 67 and 68 and
+// the RMS after it end at 75. Only a hint for the search of line ends: a
+// line of another length is found all the same.
 inline constexpr std::size_t unsolvedEpochLen = 41;
 inline constexpr std::size_t solvedEpochLen = 75;
 
