@@ -366,15 +366,55 @@ TEST_F(ReadAheadTest, FilesOfAListHandOutWhatPlainReadsHandOut) {
   }
 }
 
+// Holds the background thread in a read of an empty pipe until it is let
+// go, at the latest at the end of the scope. A watched one is let go by a
+// watcher after ten seconds all the same, so that a test that waits for the
+// thread fails instead of hanging.
+class HeldThread {
+ public:
+  explicit HeldThread(bool watched) {
+    EXPECT_EQ(::pipe(ends_), 0);
+    job_.submit(ends_[0], &byte_, 1);
+    if (!watched) return;
+    watcher_ = std::thread([this] {
+      for (int k = 0; k < 1000 && !released_; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      letGo();
+    });
+  }
+  ~HeldThread() {
+    letGo();
+    if (watcher_.joinable()) watcher_.join();
+    job_.wait();
+    ::close(ends_[0]);
+    ::close(ends_[1]);
+  }
+  HeldThread(const HeldThread&) = delete;
+  HeldThread& operator=(const HeldThread&) = delete;
+
+  // Lets the thread go: it reads the byte written to the pipe. False when
+  // it had been let go before (by the watcher).
+  bool letGo() {
+    if (released_.exchange(true)) return false;
+    EXPECT_EQ(::write(ends_[1], "!", 1), 1);
+    return true;
+  }
+  textrec::detail::BackgroundRead& job() { return job_; }
+  char byte() const { return byte_; }
+
+ private:
+  int ends_[2] = {-1, -1};
+  char byte_ = 0;
+  textrec::detail::BackgroundRead job_;
+  std::atomic<bool> released_{false};
+  std::thread watcher_;
+};
+
 // A job that the background thread has not started is taken back, one it
-// has started is not: the thread is held in a read of an empty pipe while
-// the other job waits behind it.
+// has started is not: the other job waits behind a held one.
 TEST_F(ReadAheadTest, JobNotStartedIsTakenBack) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  char byte = 0;
-  textrec::detail::BackgroundRead held;
-  held.submit(pipeEnds[0], &byte, 1);
+  HeldThread held(false);
   const std::string p = path("later");
   put(p, "later\n");
   std::vector<char> into(16);
@@ -384,44 +424,26 @@ TEST_F(ReadAheadTest, JobNotStartedIsTakenBack) {
   // is behind it either way.
   EXPECT_TRUE(later.cancel());
   EXPECT_FALSE(later.inFlight());
-  EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
-  EXPECT_EQ(held.wait(), 1);
-  EXPECT_EQ(byte, '!');
-  EXPECT_FALSE(held.cancel());
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+  EXPECT_TRUE(held.letGo());
+  EXPECT_EQ(held.job().wait(), 1);
+  EXPECT_EQ(held.byte(), '!');
+  EXPECT_FALSE(held.job().cancel());
 }
 
 // A unit read ahead does not wait for a block that the thread has not
 // started: while the thread is held by another job (as by the close of a
 // large deleted file at the start of a run), the scan reads each block
 // itself and hands out what plain reads hand out; a rewind and a close take
-// a queued block back. Should any of them wait, a watcher
-// lets the thread go after a while, and the test fails instead of hanging.
+// a queued block back.
 TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  char byte = 0;
-  textrec::detail::BackgroundRead held;
-  held.submit(pipeEnds[0], &byte, 1);
-  std::atomic<bool> done{false};
-  std::atomic<bool> letGo{false};
-  std::thread watcher([&] {
-    for (int k = 0; k < 1000 && !done; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!done) {
-      letGo = true;
-      EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
-    }
-  });
-
+  HeldThread held(true);
   std::string bytes;
-  for (int k = 0; bytes.size() < 5 * buf; ++k)
+  for (int k = 0; bytes.size() < 5 * buf; ++k) {
     bytes += std::to_string(k) + std::string(70, 'x') + "\n";
+  }
   open(bytes);
-  const int lines = expectSameLines();
-  // A rewind and a close with a block queued behind the held job take it
-  // back; the lines after the rewind are the file's first ones.
+  EXPECT_GT(expectSameLines(), 10000);
+  // The lines after the rewind are the file's first ones.
   EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
   EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
   open(bytes);
@@ -441,16 +463,7 @@ TEST_F(ReadAheadTest, BlockNotStartedIsReadByTheScan) {
   open(bytes);
   ASSERT_EQ(textrec::readLine(aheadLfn, 80, first), RecStatus::ok);
   EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
-  done = true;
-  watcher.join();
-  EXPECT_FALSE(letGo) << "the scan waited for the thread";
-  EXPECT_GT(lines, 10000);
-  if (!letGo) {
-    EXPECT_EQ(::write(pipeEnds[1], "!", 1), 1);
-  }
-  EXPECT_EQ(held.wait(), 1);
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
+  EXPECT_TRUE(held.letGo()) << "the scan waited for the thread";
 }
 
 // A FIFO named as the next file is not opened in the background: its
