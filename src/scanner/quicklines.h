@@ -105,8 +105,9 @@ inline bool quickEpochLine(const textrec::Line& line, std::string_view lastName,
   return true;
 }
 
-// The layout of a line of the outlier table.
+// The layout of a line of the outlier table, and the columns it spans.
 inline constexpr std::string_view tableLayout = "(5X,4X,2X,A16,2X,A3,I4,2X,A36,I6)";
+inline constexpr std::size_t tableLineLen = 80;
 
 // The fields of a table line, as views into the line or into the fields that
 // the layout has filled.

@@ -390,7 +390,19 @@ class FileScan {
     if (st == RecStatus::eof) return false;
     ++lineNo_;
     if (st != RecStatus::ok) lineError();
+    // The lines that lie whole in the read buffer go in runs, those of the
+    // table's full width without the search for their line ends.
+    const auto takeLine = [&](const textrec::Line& l) {
+      line_ = l;
+      ++lineNo_;
+      tableLine();
+      return true;
+    };
     for (int iLin = 0; iLin < MAXLIN; ++iLin) {
+      if (detail::quickLines) {
+        iLin += src_.takeWhile<false, tableLineLen>(80, line_, MAXLIN - iLin, takeLine).lines;
+        if (iLin >= MAXLIN) break;
+      }
       if (!next()) return true;
       tableLine();
     }
