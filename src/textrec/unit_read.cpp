@@ -182,7 +182,7 @@ RecStatus LineSource::refill(std::size_t len, Line& out) {
     fills_ = &u->fills;
     fillsSeen_ = u->fills;
     blk_ = cur_;
-    mask_ = detail::newlineMask(blk_, std::min(detail::newlineBlock, u->rend - u->rpos));
+    mask_ = lineEndsAt(blk_);
   } else {
     base_ = cur_ = end_ = blk_ = nullptr;
     mask_ = 0;

@@ -117,8 +117,7 @@ class LineSource {
     bool stale = false;  // blk and mask no longer tell the line ends from cur on
     auto resync = [&] {
       blk = cur;
-      mask = detail::newlineMask(
-          blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+      mask = lineEndsAt(blk);
       stale = false;
     };
     while (t.lines < max) {
@@ -134,8 +133,7 @@ class LineSource {
       if (e == nullptr) {
         while (mask == 0 && static_cast<std::size_t>(end_ - blk) > detail::newlineBlock) {
           blk += detail::newlineBlock;
-          mask = detail::newlineMask(
-              blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+          mask = lineEndsAt(blk);
         }
         if (mask == 0) break;
         e = blk + std::countr_zero(mask);
@@ -177,8 +175,7 @@ class LineSource {
         // No line end in the rest of the window: the line goes on past it.
         if (static_cast<std::size_t>(end_ - blk_) <= detail::newlineBlock) break;
         blk_ += detail::newlineBlock;
-        mask_ = detail::newlineMask(
-            blk_, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk_)));
+        mask_ = lineEndsAt(blk_);
       }
     }
     return refill(len, out);
@@ -186,6 +183,12 @@ class LineSource {
 
  private:
   RecStatus refill(std::size_t len, Line& out);
+
+  // The line ends in the block of the window that starts at blk.
+  std::uint64_t lineEndsAt(const char* blk) const {
+    return detail::newlineMask(
+        blk, std::min(detail::newlineBlock, static_cast<std::size_t>(end_ - blk)));
+  }
 
   // The line end of the line at cur where one of the known lengths puts
   // it, inside the window; null where none does.

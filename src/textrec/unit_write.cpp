@@ -107,9 +107,6 @@ namespace {
 
 }  // namespace
 
-// The records copied most: the 80 columns of a table line.
-constexpr std::size_t copyWidth = 80;
-
 void copyRecord(int lfn, std::string_view text, std::size_t width) {
   const std::size_t len = std::max(text.size(), width);
   Unit* u = table().find(lfn);
@@ -118,13 +115,7 @@ void copyRecord(int lfn, std::string_view text, std::size_t width) {
   if (u && len < u->wbuf.room() && appendsInPlace(*u) &&
       (lfn != tapped || detail::tapPaused != 0) && lfn != detail::messageLfn) [[likely]] {
     char* end = u->wbuf.end();
-    if (text.size() == copyWidth) {
-      // The width of every table line copied: a copy of known length is
-      // a few moves, not a call.
-      std::memcpy(end, text.data(), copyWidth);
-    } else if (!text.empty()) {
-      std::memcpy(end, text.data(), text.size());
-    }
+    if (!text.empty()) std::memcpy(end, text.data(), text.size());
     if (len > text.size()) std::memset(end + text.size(), ' ', len - text.size());
     end[len] = '\n';
     u->wbuf.grow(len + 1);
