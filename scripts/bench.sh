@@ -25,7 +25,11 @@
 # HISTORY_SESSIONS (30: the earlier sessions recorded in that history first;
 # measured are the first recording of the next session and its reruns) and
 # SETTLE (1: pending writes are written out, untimed, before every timed run,
-# so that no command waits for the writing out of another's outputs; 0: not).
+# so that no command waits for the writing out of another's outputs; 0: not)
+# and PIN (the processors that ptscan and both floors also run pinned to, one
+# at a time, in the same rounds as the unpinned runs, so that pinned and
+# unpinned are measured in the same minutes: default every processor this
+# script may use, where it may use more than one; empty: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,6 +50,9 @@ command -v python3 >/dev/null 2>&1 || {
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-minimal
 }
 [ -x /usr/bin/time ] || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time; }
+# The processors this script may use: each is also measured pinned.
+allowed=$(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
+if [ "$(echo "$allowed" | wc -w)" -gt 1 ]; then pin=${PIN-$allowed}; else pin=${PIN-}; fi
 
 bench_targets=()
 if [ "$micro" = 1 ]; then
@@ -89,6 +96,12 @@ for c in $corpora; do
       echo "$mark$(stat -c %s "${f#+}" 2>/dev/null || echo 0)"
     done | paste -sd,)
     out_bytes=$(($(echo "$sizes" | tr -d + | tr , +)))
+    pinned=()
+    for k in $pin; do
+      pinned+=("ptscan@$k=$ptscan PTSCAN.INP"
+        "io_floor@$k=$root/$build/io_floor $scratch $sizes ${files[*]}"
+        "unsynced@$k=$root/$build/io_floor $scratch ${sizes//+/} ${files[*]}")
+    done
     echo
     echo "== corpus $c: ${#files[@]} input files, $lines lines, $((bytes / 1024 / 1024)) MiB in," \
       "$((out_bytes / 1024 / 1024)) MiB out"
@@ -98,6 +111,7 @@ for c in $corpora; do
       "unsynced=$root/$build/io_floor $scratch ${sizes//+/} ${files[*]}" \
       "cat=cat ${files[*]}" \
       "read_floor=$root/$build/read_floor ${files[*]}" \
+      "${pinned[@]}" \
       --lines "$lines" "${settleArg[@]}"
     echo "  peak memory of ptscan: $(awk "BEGIN { printf \"%.1f\", $mem / 1024 }") MiB"
 

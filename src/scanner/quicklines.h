@@ -62,6 +62,35 @@ inline bool plainEpochNumber(const char* p) {
 }
 }  // namespace detail
 
+namespace detail {
+// The two counts of an epoch line of at least 41 characters where each is a
+// digit after a blank or a digit, as PTSOLV writes them: both read from one
+// look at the sixteen columns that end with them. False for any other form,
+// which the quick integer conversion may still take.
+inline bool plainCounts(const char* p, int& nBad, int& nObs) {
+#if defined(__SSE2__)
+  // Columns 26 to 41: bit 11 is column 37.
+  const unsigned digits = textrec::detail::digitBits16(p + 25);
+  const unsigned blanks = textrec::detail::blankBits16(p + 25);
+  constexpr unsigned units = (1u << 12) | (1u << 15);
+  constexpr unsigned tens = (1u << 11) | (1u << 14);
+  if ((digits & units) != units || ((digits | blanks) & tens) != tens) return false;
+  // The low four bits of a digit are its value, those of a blank zero.
+  const auto value = [p](std::size_t at) {
+    return (p[at] & 15) * 10 + (p[at + 1] & 15);
+  };
+  nBad = value(36);
+  nObs = value(39);
+  return true;
+#else
+  (void)p;
+  (void)nBad;
+  (void)nObs;
+  return false;
+#endif
+}
+}  // namespace detail
+
 // An epoch line (a slash in column 39) of the station named lastName (16
 // characters, as in the table) whose three counts the quick integer
 // conversion reads: true, and out then holds what reading the line with
@@ -77,7 +106,8 @@ inline bool quickEpochCounts(const textrec::Line& line, std::string_view lastNam
   if (std::memcmp(p + 20, lastName.data(), 16) != 0) return false;
   int nEpo = 0;
   if ((!detail::plainEpochNumber(p) && !detail::quickInt(p, 0, 6, nEpo)) ||
-      !detail::quickInt(p, 36, 2, out.nBad) || !detail::quickInt(p, 39, 2, out.nObs)) {
+      (!detail::plainCounts(p, out.nBad, out.nObs) &&
+       (!detail::quickInt(p, 36, 2, out.nBad) || !detail::quickInt(p, 39, 2, out.nObs)))) {
     return false;
   }
   // Both columns in one comparison: epochs with and without a solution

@@ -163,8 +163,14 @@ class FileScan {
   // that is not inert is the current line (iLin counts it).
   bool skipInert(bool epochSec, int& iLin) {
     for (;;) {
-      const auto taken = src_.takeWhile<true>(
-          80, line_, MAXLIN - 1 - iLin, [&](const textrec::Line& l) { return inert(l, epochSec); });
+      // Outside an epoch section column 2 alone tells: the test of the
+      // section is left out of the run rather than made at every line.
+      const int max = MAXLIN - 1 - iLin;
+      const auto taken =
+          epochSec ? src_.takeWhile<true>(80, line_, max,
+                                          [](const textrec::Line& l) { return inert(l, true); })
+                   : src_.takeWhile<true>(80, line_, max,
+                                          [](const textrec::Line& l) { return inert(l, false); });
       iLin += taken.lines;
       lineNo_ += taken.lines;
       if (taken.declined) return true;
