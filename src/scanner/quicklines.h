@@ -76,9 +76,7 @@ inline bool plainCounts(const char* p, int& nBad, int& nObs) {
   constexpr unsigned tens = (1u << 11) | (1u << 14);
   if ((digits & units) != units || ((digits | blanks) & tens) != tens) return false;
   // The low four bits of a digit are its value, those of a blank zero.
-  const auto value = [p](std::size_t at) {
-    return (p[at] & 15) * 10 + (p[at + 1] & 15);
-  };
+  const auto value = [p](std::size_t at) { return (p[at] & 15) * 10 + (p[at + 1] & 15); };
   nBad = value(36);
   nObs = value(39);
   return true;

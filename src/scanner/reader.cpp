@@ -1,5 +1,6 @@
 #include "scanner/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -157,6 +158,19 @@ class FileScan {
     for (const char c : std::string_view("#*SEBRN")) marks[static_cast<unsigned char>(c)] = true;
     return marks;
   }();
+  // A line with a blank or a digit in column 2 is inert outside an epoch
+  // section, which passPlain relies on.
+  static_assert([] {
+    for (const char c : std::string_view(" 0123456789")) {
+      if (markColumn[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
+  }());
+
+  // The lines taken one by one where the blocks of passPlain stopped,
+  // before the blocks are tried again: a block of 64 bytes holds a few
+  // residual lines, and a try costs less than a line.
+  static constexpr int linesBetweenBlocks = 16;
 
   // Passes over the inert current line and the inert lines after it; false
   // when the file or the lines to read end among them, else the first line
@@ -164,8 +178,20 @@ class FileScan {
   bool skipInert(bool epochSec, int& iLin) {
     for (;;) {
       // Outside an epoch section column 2 alone tells: the test of the
-      // section is left out of the run rather than made at every line.
-      const int max = MAXLIN - 1 - iLin;
+      // section is left out of the run rather than made at every line, and
+      // the lines with a blank or a digit there (the residuals) are passed
+      // by blocks first.
+      int max = MAXLIN - 1 - iLin;
+      if (!epochSec) {
+        const int passed = src_.passPlain<2>(max);
+        iLin += passed;
+        lineNo_ += passed;
+        max -= passed;
+        // The blocks stop a block short of a line they cannot pass: the
+        // lines up to it and a few after are taken one by one, and the
+        // blocks go on after them.
+        max = std::min(max, linesBetweenBlocks);
+      }
       const auto taken =
           epochSec ? src_.takeWhile<true>(80, line_, max,
                                           [](const textrec::Line& l) { return inert(l, true); })
@@ -406,7 +432,11 @@ class FileScan {
     };
     for (int iLin = 0; iLin < MAXLIN; ++iLin) {
       if (detail::quickLines) {
-        iLin += src_.takeWhile<false, tableLineLen>(80, line_, MAXLIN - iLin, takeLine).lines;
+        // The table's width, and one more for the CR of a file written
+        // with CR LF.
+        const int left = MAXLIN - iLin;
+        iLin +=
+            src_.takeWhile<false, tableLineLen, tableLineLen + 1>(80, line_, left, takeLine).lines;
         if (iLin >= MAXLIN) break;
       }
       if (!next()) return true;

@@ -12,6 +12,7 @@
 
 #include "textrec/line.h"
 #include "textrec/newlines.h"
+#include "textrec/plainlines.h"
 #include "textrec/values.h"
 
 namespace textrec {
@@ -156,6 +157,24 @@ class LineSource {
     mask_ = mask;
     *rpos_ = static_cast<std::size_t>(cur - base_);
     return t;
+  }
+
+  // Passes over the lines that lie complete in the window, at most max of
+  // them, for as long as column col of each holds a blank or a digit (or
+  // the line has fewer columns), many at a time (textrec/plainlines.h); it
+  // may stop before such a line, and next and takeWhile go on from where
+  // it stopped. The lines passed.
+  template <std::size_t col>
+  int passPlain(int max) {
+    if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
+      return 0;
+    const detail::PlainRun run = detail::passPlainLines(cur_, end_, col, max);
+    if (run.lines == 0) return 0;
+    cur_ = run.next;
+    blk_ = cur_;
+    mask_ = lineEndsAt(blk_);
+    *rpos_ = static_cast<std::size_t>(cur_ - base_);
+    return run.lines;
   }
 
   RecStatus next(std::size_t len, Line& out) {

@@ -769,18 +769,35 @@ TEST_F(UnitTest, LineViewsAgreeWithThePlainSplitOfTheBytes) {
   }
 }
 
+// Residual lines, nearly all with a blank or a digit in column 2, now and
+// then a line with a letter there, an empty line or a CR LF.
+std::string residualLines(std::mt19937_64& g) {
+  std::string bytes;
+  const int nLines = 1 + static_cast<int>(g() % 6000);
+  for (int k = 0; k < nLines; ++k) {
+    std::string line = "   117  00:08:00   29  L3     -0.6322   23.0  142.8";
+    line[1] = g() % 2 == 0 ? ' ' : static_cast<char>('0' + g() % 10);
+    if (g() % 300 == 0) line[1] = 'S';
+    if (g() % 100 == 0) line.clear();
+    bytes += line;
+    bytes += g() % 10 == 0 ? "\r\n" : "\n";
+  }
+  return bytes;
+}
+
 // A line source hands out what readLine hands out, line for line: the same
 // file is read through a source on one unit and through readLine on another.
 // The source hands lines out singly and in runs (takeWhile, each run ending
 // at a declined line, at its most lines or at the end of the read buffer),
-// with and without the lengths that most lines have.
+// with and without the lengths that most lines have, and passes over lines
+// plain in column 2 (passPlain), in files of random and of residual lines.
 // Reads of the source's own unit through readLine come in between now and
 // then; the source must notice them and go on after the line they took.
 TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
   std::mt19937_64 g(16);
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
-    put(path("f"), round == 0 ? std::string() : randomLines(g));
+    put(path("f"), round == 0 ? std::string() : round % 2 == 0 ? randomLines(g) : residualLines(g));
     const std::size_t len = g() % 2 == 0 ? 80 : 1 + g() % 255;
     ASSERT_EQ(textrec::openUnit(lfn, path("f"), {.status = OpenStatus::oldFile}), 0);
     ASSERT_EQ(textrec::openUnit(otherLfn, path("f"), {.status = OpenStatus::oldFile}), 0);
@@ -794,6 +811,21 @@ TEST_F(UnitTest, LineSourceAgreesWithReadLine) {
       ++k;
     };
     for (;;) {
+      if (len >= 2 && g() % 8 == 0) {
+        // The lines passed are those readLine hands out next, each plain
+        // in column 2 (or shorter).
+        const int max = g() % 2 == 0 ? static_cast<int>(g() % 40) : 1 << 20;
+        const int passed = source.passPlain<2>(max);
+        ASSERT_LE(passed, max);
+        for (int p = 0; p < passed; ++p) {
+          textrec::Line want;
+          ASSERT_EQ(textrec::readLine(otherLfn, len, want), RecStatus::ok) << k;
+          const char c = want.col(2);
+          EXPECT_TRUE(c == ' ' || (c >= '0' && c <= '9')) << k << " [" << want.view() << "]";
+          ++k;
+        }
+        continue;
+      }
       if (g() % 3 == 0) {
         const int max = static_cast<int>(g() % 40);
         const int accept = static_cast<int>(g() % 30);
