@@ -15,6 +15,7 @@
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
+#include "textrec/plainlines.h"
 #include "textrec/record_copier.h"
 #include "textrec/unit.h"
 #include "timeutil/timestr.h"
@@ -182,7 +183,7 @@ class FileScan {
       // the lines with a blank or a digit there (the residuals) are passed
       // by blocks first.
       int max = MAXLIN - 1 - iLin;
-      if (!epochSec) {
+      if (!epochSec && blocks_) {
         const int passed = src_.passPlain<2>(max);
         iLin += passed;
         lineNo_ += passed;
@@ -521,6 +522,8 @@ class FileScan {
 
   std::string_view filNam_;
   textrec::LineSource src_{locLfn};
+  // Whether this processor passes residual lines in blocks.
+  const bool blocks_ = textrec::detail::plainLinesInBlocks();
   bool shareDue_ = false;
   textrec::Line line_;
   textrec::RecordCopier<80> copier_{runprot::outLfn};
