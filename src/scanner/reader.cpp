@@ -8,10 +8,12 @@
 #include "files/limits.h"
 #include "runprot/exitrc.h"
 #include "runprot/lfns.h"
+#include "scanner/epochblocks.h"
 #include "scanner/quicklines.h"
 #include "scanner/runsummary.h"
 #include "scanner/satevents.h"
 #include "scanner/state.h"
+#include "textrec/blockmasks.h"
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
@@ -168,9 +170,9 @@ class FileScan {
     return true;
   }());
 
-  // The lines taken one by one where the blocks of passPlain stopped,
-  // before the blocks are tried again: a block of 64 bytes holds a few
-  // residual lines, and a try costs less than a line.
+  // The lines taken one by one where the block passes (passPlain,
+  // passEpochLines) stopped, before the blocks are tried again: a block of
+  // 64 bytes holds a few residual lines, and a try costs less than a line.
   static constexpr int linesBetweenBlocks = 16;
 
   // Passes over the inert current line and the inert lines after it; false
@@ -336,7 +338,27 @@ class FileScan {
       // search; of their epoch numbers only the last one is read, while it
       // is still in the buffer.
       textrec::Line last;
-      const int beforeLimit = MAXLIN - 1 - iLin;
+      int beforeLimit = MAXLIN - 1 - iLin;
+      if (blocks_) {
+        // Where the processor has the block instructions, the plain lines
+        // of the two usual lengths first (scanner/epochblocks.h); the lines
+        // where those stop are taken as below, a few, and then the blocks
+        // go on.
+        EpochSums sums;
+        const int inBlocks =
+            src_.passLines(beforeLimit, [&](const char* cur, const char* end, int most) {
+              return passEpochLines(cur, end, name, most, sums);
+            });
+        if (inBlocks > 0) {
+          bad += sums.bad;
+          obs += sums.obs;
+          nEpo = epochNumber(textrec::Line(sums.last, unsolvedEpochLen));
+          iLin += inBlocks;
+          lineNo_ += inBlocks;
+          beforeLimit -= inBlocks;
+        }
+        beforeLimit = std::min(beforeLimit, linesBetweenBlocks);
+      }
       const auto taken = src_.takeWhile<false, unsolvedEpochLen, solvedEpochLen>(
           80, line_, beforeLimit, [&](const textrec::Line& l) {
             EpochCounts c;
@@ -523,7 +545,7 @@ class FileScan {
   std::string_view filNam_;
   textrec::LineSource src_{locLfn};
   // Whether this processor passes residual lines in blocks.
-  const bool blocks_ = textrec::detail::plainLinesInBlocks();
+  const bool blocks_ = textrec::detail::blockMasksAvailable();
   bool shareDue_ = false;
   textrec::Line line_;
   textrec::RecordCopier<80> copier_{runprot::outLfn};

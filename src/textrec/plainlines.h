@@ -18,11 +18,9 @@ struct PlainRun {
 // and whose column col holds a blank or a digit (or that have fewer than
 // col columns), at most max of them. It may stop earlier: before a block of
 // lines in which any line fails the test, close to end, or on a processor
-// without the block instructions it uses (there it passes none); the scan
-// takes the lines from next on itself.
+// without the block instructions it uses (blockMasksAvailable() in
+// textrec/blockmasks.h; there it passes none); the scan takes the lines
+// from next on itself.
 PlainRun passPlainLines(const char* cur, const char* end, std::size_t col, int max);
-
-// Whether this processor has those instructions (for tests).
-bool plainLinesInBlocks();
 
 }  // namespace textrec::detail

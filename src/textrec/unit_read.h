@@ -159,22 +159,33 @@ class LineSource {
     return t;
   }
 
-  // Passes over the lines that lie complete in the window, at most max of
-  // them, for as long as column col of each holds a blank or a digit (or
-  // the line has fewer columns), many at a time (textrec/plainlines.h); it
-  // may stop before such a line, and next and takeWhile go on from where
-  // it stopped. The lines passed.
-  template <std::size_t col>
-  int passPlain(int max) {
+  // Hands the unread bytes of the window, which start a line, to
+  // pass(cur, end, max), which passes over whole lines of them by its own
+  // means, at most max, and hands back a PlainRun: where it stopped (a
+  // line start) and the lines passed. next and takeWhile go on from there.
+  // The lines passed.
+  template <class Pass>
+  int passLines(int max, Pass&& pass) {
     if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
       return 0;
-    const detail::PlainRun run = detail::passPlainLines(cur_, end_, col, max);
+    const detail::PlainRun run = pass(cur_, end_, max);
     if (run.lines == 0) return 0;
     cur_ = run.next;
     blk_ = cur_;
     mask_ = lineEndsAt(blk_);
     *rpos_ = static_cast<std::size_t>(cur_ - base_);
     return run.lines;
+  }
+
+  // Passes over the lines that lie complete in the window, at most max of
+  // them, for as long as column col of each holds a blank or a digit (or
+  // the line has fewer columns), many at a time (textrec/plainlines.h); it
+  // may stop before such a line. The lines passed.
+  template <std::size_t col>
+  int passPlain(int max) {
+    return passLines(max, [](const char* cur, const char* end, int most) {
+      return detail::passPlainLines(cur, end, col, most);
+    });
   }
 
   RecStatus next(std::size_t len, Line& out) {

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "textrec/blockmasks.h"
+
 namespace {
 
 // Lines as a static solution's residuals are, now and then empty or far
@@ -89,7 +91,7 @@ TEST(PlainLines, PassesOnlyLinesPlainInTheColumn) {
     EXPECT_EQ(run.lines, lines);
     passedInAll += run.lines;
   }
-  if (textrec::detail::plainLinesInBlocks()) {
+  if (textrec::detail::blockMasksAvailable()) {
     EXPECT_GT(passedInAll, 10000) << "the blocks passed next to nothing";
   }
 }
@@ -98,7 +100,7 @@ TEST(PlainLines, PassesOnlyLinesPlainInTheColumn) {
 // is passed up to the last whole block that ends early enough, and a failing
 // line stops it in the block before its own.
 TEST(PlainLines, PassesLongRunsInBlocks) {
-  if (!textrec::detail::plainLinesInBlocks()) {
+  if (!textrec::detail::blockMasksAvailable()) {
     GTEST_SKIP() << "this processor passes no lines in blocks; the scan reads them one by one";
   }
   std::mt19937_64 g(78);

@@ -1,0 +1,140 @@
+#include "scanner/epochblocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scanner/quicklines.h"
+#include "textrec/blockmasks.h"
+#include "textrec/line.h"
+
+namespace {
+
+const std::string blockSolvedLine =
+    "  1234  10:17:00    A123 10123M004   1/ 8 4211124.09  1234563.86  +-   1.75";
+const std::string blockEpochName = "A123 10123M004  ";
+
+// An epoch line of the station with random counts and epoch number, solved
+// or not; unless clean, now and then with a character replaced in the
+// columns that the checks look at, cut, run on or ended by a CR.
+std::string blockEpochLine(std::mt19937_64& g, bool clean) {
+  std::string line = g() % 3 == 0 ? blockSolvedLine.substr(0, 41) : blockSolvedLine;
+  const std::string number = std::to_string(g() % 1000000);
+  line.replace(6 - number.size(), number.size(), number);
+  line.replace(0, 6 - number.size(), 6 - number.size(), ' ');
+  const auto count = [&](std::size_t at) {
+    const unsigned v = static_cast<unsigned>(g() % 100);
+    line[at] = v >= 10 ? static_cast<char>('0' + v / 10) : ' ';
+    line[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  count(36);
+  count(39);
+  if (line.size() > 66 && g() % 4 == 0) line.replace(66, 2, "  ");
+  if (clean) return line;
+  static constexpr char odd[] = {' ', '0', '9', '+', '-', '*', '/', '\r', 'x', 'A', '\t'};
+  static constexpr std::size_t hot[] = {0, 3, 5, 20, 27, 35, 36, 37, 38, 39, 40, 66, 67};
+  for (int m = static_cast<int>(g() % 3); m > 0; --m) {
+    line[hot[g() % std::size(hot)] % line.size()] = odd[g() % std::size(odd)];
+  }
+  if (g() % 12 == 0) line.resize(g() % (line.size() + 1));
+  if (g() % 12 == 0) line += std::string(1 + g() % 40, ' ');
+  if (!line.empty() && g() % 12 == 0) line.back() = '\r';
+  return line;
+}
+
+struct MergedLines {
+  std::vector<std::size_t> starts;  // of the lines taken, and of the line after them
+  long long bad = 0;
+  long long obs = 0;
+};
+
+// The lines from the start that the line by line scan merges: each, as the
+// line source hands it out (no CR, at most 80 columns), is one that
+// quickEpochCounts takes.
+MergedLines mergedLines(const std::string& text) {
+  MergedLines r;
+  std::size_t b = 0;
+  r.starts.push_back(b);
+  for (;;) {
+    const std::size_t e = text.find('\n', b);
+    if (e == std::string::npos) break;
+    std::size_t n = e - b;
+    if (n > 0 && text[e - 1] == '\r' && n <= 80) --n;
+    n = std::min<std::size_t>(n, 80);
+    scanner::EpochCounts c;
+    if (!scanner::quickEpochCounts(textrec::Line(text.data() + b, n), blockEpochName, c)) break;
+    r.bad += c.solved ? c.nBad : c.nObs;
+    r.obs += c.nObs;
+    b = e + 1;
+    r.starts.push_back(b);
+  }
+  return r;
+}
+
+// What the pass takes is a prefix of what the line by line scan merges,
+// summed alike, at most max lines, and the last line it names is the last
+// one it took. The bytes are a heap block of exactly their size, so that a
+// build with the address checker catches a look past the window.
+TEST(EpochBlocks, PassesAPrefixOfWhatTheScanMerges) {
+  std::mt19937_64 g(91);
+  long long passedInAll = 0;
+  for (int round = 0; round < 4000; ++round) {
+    SCOPED_TRACE(round);
+    const bool clean = round % 4 == 0;
+    std::string text;
+    for (int k = 1 + static_cast<int>(g() % 40); k > 0; --k)
+      text += blockEpochLine(g, clean) + '\n';
+    if (g() % 3 == 0) text += " STATION:  " + blockEpochName;
+    const MergedLines ref = mergedLines(text);
+    const auto buf = std::make_unique<char[]>(text.size());
+    std::memcpy(buf.get(), text.data(), text.size());
+    const int max = g() % 4 == 0 ? static_cast<int>(g() % 6) : 1 << 20;
+    scanner::EpochSums sums{.bad = 5, .obs = 7};
+    const auto run =
+        scanner::passEpochLines(buf.get(), buf.get() + text.size(), blockEpochName, max, sums);
+    ASSERT_LE(run.lines, max);
+    ASSERT_LT(static_cast<std::size_t>(run.lines), ref.starts.size());
+    EXPECT_EQ(static_cast<std::size_t>(run.next - buf.get()), ref.starts[run.lines]);
+    // The sums of the reference over the same lines.
+    const MergedLines upTo = mergedLines(text.substr(0, ref.starts[run.lines]));
+    EXPECT_EQ(sums.bad, 5 + upTo.bad);
+    EXPECT_EQ(sums.obs, 7 + upTo.obs);
+    if (run.lines > 0) {
+      EXPECT_EQ(static_cast<std::size_t>(sums.last - buf.get()), ref.starts[run.lines - 1]);
+    }
+    passedInAll += run.lines;
+    // A clean run is passed up to its last 96 bytes, where the pass stops
+    // short of the window's end.
+    if (clean && textrec::detail::blockMasksAvailable() && max == 1 << 20) {
+      EXPECT_GT(ref.starts[run.lines] + 96 + 76, ref.starts.back());
+    }
+  }
+  if (textrec::detail::blockMasksAvailable()) {
+    EXPECT_GT(passedInAll, 10000) << "the blocks passed next to nothing";
+  } else {
+    EXPECT_EQ(passedInAll, 0);
+  }
+}
+
+// Another station's name, or a name not of 16 characters, stops the pass
+// at once.
+TEST(EpochBlocks, PassesOnlyTheNamedStation) {
+  std::string text;
+  for (int k = 0; k < 20; ++k) text += blockSolvedLine + '\n';
+  scanner::EpochSums sums;
+  for (const std::string_view name :
+       {std::string_view("A123 10123M005  "), std::string_view("A123 10123M004")}) {
+    const auto run =
+        scanner::passEpochLines(text.data(), text.data() + text.size(), name, 100, sums);
+    EXPECT_EQ(run.lines, 0) << name;
+    EXPECT_EQ(run.next, text.data());
+  }
+  EXPECT_EQ(sums.bad, 0);
+  EXPECT_EQ(sums.obs, 0);
+}
+
+}  // namespace
