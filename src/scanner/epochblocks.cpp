@@ -13,8 +13,8 @@ namespace {
 #if defined(PTSCAN_BLOCK_MASKS)
 // Everything quickEpochCounts checks, from the masks of the line's first 96
 // bytes (the line and what follows it in the window): the line end at 41
-// or 75 with none before it, the slash in column 39, the name in columns 21
-// to 36, columns 1 to 6 blanks and then digits, and the two counts in
+// or 75 with none before it (a LF, or a CR and a LF, which the scan drops), the slash in column 39,
+// the name in columns 21 to 36, columns 1 to 6 blanks and then digits, and the two counts in
 // columns 37-38 and 40-41 a digit after a blank or a digit.
 PTSCAN_AVX2 textrec::detail::PlainRun passAvx2(const char* cur, const char* end,
                                                std::string_view name, int max, EpochSums& sums) {
@@ -39,12 +39,28 @@ PTSCAN_AVX2 textrec::detail::PlainRun passAvx2(const char* cur, const char* end,
   std::memcpy(&plusMinus, "+-", 2);
   for (int lines = 0; lines < max && p <= last; ++lines) {
     if (blocks::charBits(p, '\n') != 0) break;
+    // The line's length, and the bytes up to the next line: a LF right
+    // after its last column, or a CR and a LF.
     const std::uint32_t ends1 = blocks::charBits(p + 32, '\n');
     std::size_t len = 0;
+    std::size_t step = 0;
     if ((ends1 & shortSpan) == shortEnd) {
       len = unsolvedEpochLen;
-    } else if (ends1 == 0 && (blocks::charBits(p + 64, '\n') & longSpan) == longEnd) {
-      len = solvedEpochLen;
+      step = len + 1;
+    } else if (ends1 == 0) {
+      const std::uint32_t ends2 = blocks::charBits(p + 64, '\n');
+      if ((ends2 & longSpan) == longEnd) {
+        len = solvedEpochLen;
+        step = len + 1;
+      } else if ((ends2 & (longSpan << 1 | 1)) == longEnd << 1 && p[solvedEpochLen] == '\r') {
+        len = solvedEpochLen;
+        step = len + 2;
+      } else {
+        break;
+      }
+    } else if ((ends1 & (shortSpan << 1 | 1)) == shortEnd << 1 && p[unsolvedEpochLen] == '\r') {
+      len = unsolvedEpochLen;
+      step = len + 2;
     } else {
       break;
     }
@@ -73,7 +89,7 @@ PTSCAN_AVX2 textrec::detail::PlainRun passAvx2(const char* cur, const char* end,
     bad += solved ? nBad : nObs;
     obs += nObs;
     sums.last = p;
-    p += len + 1;
+    p += step;
     run.lines = lines + 1;
   }
   sums.bad += bad;

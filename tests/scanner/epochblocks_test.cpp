@@ -19,7 +19,7 @@ const std::string blockSolvedLine =
 const std::string blockEpochName = "A123 10123M004  ";
 
 // An epoch line of the station with random counts and epoch number, solved
-// or not; unless clean, now and then with a character replaced in the
+// or not, now and then ended by a CR LF; unless clean, now and then with a character replaced in the
 // columns that the checks look at, cut, run on or ended by a CR.
 std::string blockEpochLine(std::mt19937_64& g, bool clean) {
   std::string line = g() % 3 == 0 ? blockSolvedLine.substr(0, 41) : blockSolvedLine;
@@ -34,6 +34,8 @@ std::string blockEpochLine(std::mt19937_64& g, bool clean) {
   count(36);
   count(39);
   if (line.size() > 66 && g() % 4 == 0) line.replace(66, 2, "  ");
+  // Ended by a CR LF: the scan drops the CR.
+  if (g() % 6 == 0) line += '\r';
   if (clean) return line;
   static constexpr char odd[] = {' ', '0', '9', '+', '-', '*', '/', '\r', 'x', 'A', '\t'};
   static constexpr std::size_t hot[] = {0, 3, 5, 20, 27, 35, 36, 37, 38, 39, 40, 66, 67};
