@@ -19,8 +19,8 @@ const std::string blockSolvedLine =
 const std::string blockEpochName = "A123 10123M004  ";
 
 // An epoch line of the station with random counts and epoch number, solved
-// or not, now and then ended by a CR LF; unless clean, now and then with a character replaced in the
-// columns that the checks look at, cut, run on or ended by a CR.
+// or not, now and then ended by a CR LF; unless clean, now and then with a character replaced in
+// the columns that the checks look at, cut, run on or ended by a CR.
 std::string blockEpochLine(std::mt19937_64& g, bool clean) {
   std::string line = g() % 3 == 0 ? blockSolvedLine.substr(0, 41) : blockSolvedLine;
   const std::string number = std::to_string(g() % 1000000);
@@ -122,21 +122,36 @@ TEST(EpochBlocks, PassesAPrefixOfWhatTheScanMerges) {
   }
 }
 
-// Another station's name, or a name not of 16 characters, stops the pass
-// at once.
-TEST(EpochBlocks, PassesOnlyTheNamedStation) {
-  std::string text;
-  for (int k = 0; k < 20; ++k) text += blockSolvedLine + '\n';
-  scanner::EpochSums sums;
-  for (const std::string_view name :
-       {std::string_view("A123 10123M005  "), std::string_view("A123 10123M004")}) {
-    const auto run =
-        scanner::passEpochLines(text.data(), text.data() + text.size(), name, 100, sums);
-    EXPECT_EQ(run.lines, 0) << name;
-    EXPECT_EQ(run.next, text.data());
+// The pass stops at once at another station's name, at a name not of 16
+// characters, and at a short line that, read on into the line after it,
+// would look like an epoch line of the station.
+TEST(EpochBlocks, StopsAtOnceWhereTheScanMergesNothing) {
+  std::string run;
+  for (int k = 0; k < 20; ++k) run += blockSolvedLine + '\n';
+  // Columns 1-6 of a line of six, and then a line whose bytes stand where
+  // an epoch line of 41 has its name, its counts and its line end.
+  const std::string shortThenShifted =
+      "     1\n" + std::string(13, 'x') + blockEpochName + " 1/ 8\n" + run;
+  ASSERT_EQ(shortThenShifted.find('\n', 7), std::size_t{41});
+  struct Case {
+    std::string text;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {run, "A123 10123M005  "},
+      {run, "A123 10123M004"},
+      {shortThenShifted, blockEpochName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 50));
+    scanner::EpochSums sums;
+    const auto got =
+        scanner::passEpochLines(c.text.data(), c.text.data() + c.text.size(), c.name, 100, sums);
+    EXPECT_EQ(got.lines, 0) << c.name;
+    EXPECT_EQ(got.next, c.text.data());
+    EXPECT_EQ(sums.bad, 0);
+    EXPECT_EQ(sums.obs, 0);
   }
-  EXPECT_EQ(sums.bad, 0);
-  EXPECT_EQ(sums.obs, 0);
 }
 
 }  // namespace
