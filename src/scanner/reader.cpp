@@ -544,7 +544,7 @@ class FileScan {
 
   std::string_view filNam_;
   textrec::LineSource src_{locLfn};
-  // Whether this processor passes residual lines in blocks.
+  // Whether this processor passes residual and epoch lines in blocks.
   const bool blocks_ = textrec::detail::blockMasksAvailable();
   bool shareDue_ = false;
   textrec::Line line_;

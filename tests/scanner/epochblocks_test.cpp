@@ -123,8 +123,8 @@ TEST(EpochBlocks, PassesAPrefixOfWhatTheScanMerges) {
 }
 
 // The pass stops at once at another station's name, at a name not of 16
-// characters, and at a short line that, read on into the line after it,
-// would look like an epoch line of the station.
+// characters, and at lines that, read on into the line after them, would
+// look like an epoch line of the station of one of the two lengths.
 TEST(EpochBlocks, StopsAtOnceWhereTheScanMergesNothing) {
   std::string run;
   for (int k = 0; k < 20; ++k) run += blockSolvedLine + '\n';
@@ -133,6 +133,9 @@ TEST(EpochBlocks, StopsAtOnceWhereTheScanMergesNothing) {
   const std::string shortThenShifted =
       "     1\n" + std::string(13, 'x') + blockEpochName + " 1/ 8\n" + run;
   ASSERT_EQ(shortThenShifted.find('\n', 7), std::size_t{41});
+  // A line of 70 (merged line by line, but of no length the pass takes),
+  // and a line whose end stands where a solved line of 75 ends.
+  const std::string seventyThenFour = blockSolvedLine.substr(0, 70) + "\nabcd\n" + run;
   struct Case {
     std::string text;
     std::string_view name;
@@ -141,6 +144,7 @@ TEST(EpochBlocks, StopsAtOnceWhereTheScanMergesNothing) {
       {run, "A123 10123M005  "},
       {run, "A123 10123M004"},
       {shortThenShifted, blockEpochName},
+      {seventyThenFour, blockEpochName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 50));
