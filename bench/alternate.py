@@ -16,7 +16,8 @@ those processors: the affinity is set in this process around the spawn, so
 that a pinned and an unpinned command cost the same to start (a taskset in
 front of one would add its own exec). Ratios then stay within one pinning:
 the first command's BASE pinned alike is compared with the other commands
-pinned alike, and the first command with each pinned run of its BASE. With --scale, the commands are one
+pinned alike, and the first command with each pinned run of its BASE.
+With --scale, the commands are one
 program over growing inputs of N1, N2, ... lines: printed are the cost per
 line of each and the cost per line that each adds to the one before, so that
 a fixed start-up cost is told from a cost that grows with the input.

@@ -16,10 +16,10 @@ namespace {
 // or 75 with none before it (a LF, or a CR and a LF, which the scan drops), the slash in column 39,
 // the name in columns 21 to 36, columns 1 to 6 blanks and then digits, and the two counts in
 // columns 37-38 and 40-41 a digit after a blank or a digit.
-PTSCAN_AVX2 textrec::detail::PlainRun passAvx2(const char* cur, const char* end,
-                                               std::string_view name, int max, EpochSums& sums) {
+PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* end,
+                                                  std::string_view name, int max, EpochSums& sums) {
   namespace blocks = textrec::detail::blocks;
-  textrec::detail::PlainRun run{cur, 0};
+  textrec::detail::LinesPassed run{cur, 0};
   const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
   // Columns 1-6; columns 37 and 40 (a digit or a blank) and 38 and 41 (a
   // digit) in the second 32 bytes.
@@ -101,8 +101,8 @@ PTSCAN_AVX2 textrec::detail::PlainRun passAvx2(const char* cur, const char* end,
 
 }  // namespace
 
-textrec::detail::PlainRun passEpochLines(const char* cur, const char* end, std::string_view name,
-                                         int max, EpochSums& sums) {
+textrec::detail::LinesPassed passEpochLines(const char* cur, const char* end, std::string_view name,
+                                            int max, EpochSums& sums) {
 #if defined(PTSCAN_BLOCK_MASKS)
   if (name.size() == 16 && textrec::detail::blockMasksAvailable()) {
     return passAvx2(cur, end, name, max, sums);

@@ -20,11 +20,11 @@ struct EpochSums {
 // Passes over the lines from cur, which starts a line, that end before end
 // and that quickEpochCounts takes for the station name (16 characters),
 // at most max of them, adding their counts to sums. Only lines of 41 or 75
-// characters (unsolvedEpochLen, solvedEpochLen; ended by a LF or a CR LF) whose epoch number and
-// counts are blanks and then digits, each count a digit after a blank or a
-// digit, are passed: the pass stops at any other line, close to end, and
+// characters (unsolvedEpochLen, solvedEpochLen), ended by a LF or a CR LF,
+// whose epoch number and counts are blanks and then digits, each count a
+// digit after a blank or a digit, are passed: the pass stops at any other line, close to end, and
 // on a processor without the block instructions (there it passes none).
-textrec::detail::PlainRun passEpochLines(const char* cur, const char* end, std::string_view name,
-                                         int max, EpochSums& sums);
+textrec::detail::LinesPassed passEpochLines(const char* cur, const char* end, std::string_view name,
+                                            int max, EpochSums& sums);
 
 }  // namespace scanner

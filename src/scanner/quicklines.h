@@ -60,9 +60,7 @@ inline bool plainEpochNumber(const char* p) {
   return false;
 #endif
 }
-}  // namespace detail
 
-namespace detail {
 // The two counts of an epoch line of at least 41 characters where each is a
 // digit after a blank or a digit, as PTSOLV writes them: both read from one
 // look at the sixteen columns that end with them. False for any other form,

@@ -17,7 +17,6 @@
 #include "textrec/fixtext.h"
 #include "textrec/layout.h"
 #include "textrec/listio.h"
-#include "textrec/plainlines.h"
 #include "textrec/record_copier.h"
 #include "textrec/unit.h"
 #include "timeutil/timestr.h"

@@ -21,8 +21,8 @@ bool plainByte(char c) {
 // columns. A line shorter than col may also show a byte of the line after
 // it there, which can only stop the pass too early, never pass a line that
 // fails.
-PTSCAN_AVX2 PlainRun passAvx2(const char* cur, const char* end, std::size_t col, int max) {
-  PlainRun run{cur, 0};
+PTSCAN_AVX2 LinesPassed passAvx2(const char* cur, const char* end, std::size_t col, int max) {
+  LinesPassed run{cur, 0};
   for (const char* q = cur; end - q >= static_cast<std::ptrdiff_t>(64 + col); q += 64) {
     const std::uint64_t ends = blocks::charBits64(q, '\n');
     const char* c = q + col;
@@ -50,7 +50,7 @@ bool blockMasksAvailable() {
 #endif
 }
 
-PlainRun passPlainLines(const char* cur, const char* end, std::size_t col, int max) {
+LinesPassed passPlainLines(const char* cur, const char* end, std::size_t col, int max) {
   // The first line shows no line end before it: its column is looked at
   // here (a line shorter than col may stop the pass, as in the blocks).
   if (col == 0 || static_cast<std::size_t>(end - cur) < col || !plainByte(cur[col - 1])) {
@@ -61,10 +61,6 @@ PlainRun passPlainLines(const char* cur, const char* end, std::size_t col, int m
 #endif
   (void)max;
   return {cur, 0};
-}
-
-bool plainLinesInBlocks() {
-  return blockMasksAvailable();
 }
 
 }  // namespace textrec::detail

@@ -9,7 +9,9 @@
 
 namespace textrec::detail {
 
-struct PlainRun {
+// What a pass over a run of lines hands back (this one, and the others
+// that LineSource::passLines takes).
+struct LinesPassed {
   const char* next;  // the start of the first line not passed
   int lines;         // the lines passed
 };
@@ -21,6 +23,6 @@ struct PlainRun {
 // without the block instructions it uses (blockMasksAvailable() in
 // textrec/blockmasks.h; there it passes none); the scan takes the lines
 // from next on itself.
-PlainRun passPlainLines(const char* cur, const char* end, std::size_t col, int max);
+LinesPassed passPlainLines(const char* cur, const char* end, std::size_t col, int max);
 
 }  // namespace textrec::detail

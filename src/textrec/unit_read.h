@@ -161,14 +161,14 @@ class LineSource {
 
   // Hands the unread bytes of the window, which start a line, to
   // pass(cur, end, max), which passes over whole lines of them by its own
-  // means, at most max, and hands back a PlainRun: where it stopped (a
+  // means, at most max, and hands back a LinesPassed: where it stopped (a
   // line start) and the lines passed. next and takeWhile go on from there.
   // The lines passed.
   template <class Pass>
   int passLines(int max, Pass&& pass) {
     if (cur_ == end_ || *fills_ != fillsSeen_ || base_ + *rpos_ != cur_) [[unlikely]]
       return 0;
-    const detail::PlainRun run = pass(cur_, end_, max);
+    const detail::LinesPassed run = pass(cur_, end_, max);
     if (run.lines == 0) return 0;
     cur_ = run.next;
     blk_ = cur_;
