@@ -21,13 +21,24 @@ bool plainByte(char c) {
 // columns. A line shorter than col may also show a byte of the line after
 // it there, which can only stop the pass too early, never pass a line that
 // fails.
+// Bit i set where p[i] is a blank, a digit or a line feed, for the 32 bytes
+// at p: the three tests joined before the bits are taken.
+PTSCAN_AVX2 inline std::uint32_t plainBits(const char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+  const __m256i blank = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
+  const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(digit, blank), lf)));
+}
+
 PTSCAN_AVX2 LinesPassed passAvx2(const char* cur, const char* end, std::size_t col, int max) {
   LinesPassed run{cur, 0};
   for (const char* q = cur; end - q >= static_cast<std::ptrdiff_t>(64 + col); q += 64) {
     const std::uint64_t ends = blocks::charBits64(q, '\n');
     const char* c = q + col;
-    const std::uint64_t plain =
-        blocks::digitBits64(c) | blocks::charBits64(c, ' ') | blocks::charBits64(c, '\n');
+    const std::uint64_t plain = plainBits(c) | std::uint64_t{plainBits(c + 32)} << 32;
     if ((ends & ~plain) != 0) break;
     const int n = static_cast<int>(_mm_popcnt_u64(ends));
     if (n > max - run.lines) break;

@@ -239,6 +239,7 @@ int closeUnit(int lfn, bool deleteFile) {
   if (!u) return 0;
   int rc = t.flush(*u);
   if (u->standard) return rc;
+  notePace(*u);
   dropAhead(*u);
   if (u->whole) return closeWhole(t, lfn, *u, deleteFile);
   // A device, FIFO or socket named as an output is never deleted.

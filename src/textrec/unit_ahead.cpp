@@ -19,6 +19,7 @@
 
 #include "textrec/ahead_verdict.h"
 #include "textrec/fixtext.h"
+#include "textrec/pace_verdict.h"
 #include "textrec/readahead.h"
 #include "textrec/syscalls.h"
 #include "textrec/unit.h"
@@ -78,8 +79,8 @@ Soon& soon() {
 
 // What reading ahead, and reading the next files whole, have brought in
 // this run so far.
-detail::AheadVerdict& aheadVerdict() {
-  static detail::AheadVerdict v;
+detail::PaceVerdict& paceVerdict() {
+  static detail::PaceVerdict v;
   return v;
 }
 detail::AheadVerdict& soonVerdict() {
@@ -115,6 +116,11 @@ void readOnSoon(Soon& s) {
 
 }  // namespace
 
+void notePace(const Unit& u) {
+  if (u.paceStartNs == 0 || !u.atEnd) return;
+  paceVerdict().note(u.paceAhead, nowNs() - u.paceStartNs, static_cast<std::int64_t>(u.readPos));
+}
+
 void dropAhead(Unit& u) {
   if (!u.ahead) return;
   // A read that the background has not started on is taken back: the
@@ -125,6 +131,9 @@ void dropAhead(Unit& u) {
 }
 
 int stopAhead(Unit& u) {
+  // Read some other way than from the start to the end, the file does not
+  // tell the pace of either way.
+  u.paceStartNs = 0;
   if (!u.ahead) return 0;
   dropAhead(u);
   return ::lseek(u.fd, u.readPos, SEEK_SET) < 0 ? errno : 0;
@@ -152,20 +161,13 @@ ssize_t takeAhead(Unit& u) {
     ssize_t k = 0;
     const bool submitted = a.job.inFlight();
     if (submitted && !a.job.cancel()) {
-      const std::int64_t start = nowNs();
       k = a.job.wait();
-      aheadVerdict().note(a.job.workNs(), a.submitNs + (nowNs() - start));
     } else {
-      if (submitted) {
-        // Not started yet: the background is busy with other work (the
-        // close of a large deleted file takes it for up to 20 ms at the
-        // start of a run), and the scan reads the block itself rather than
-        // wait for it. It brought nothing and cost its submit.
-        aheadVerdict().note(0, a.submitNs);
-      } else {
-        // The first block: nothing to overlap with yet.
-        room = std::min(firstAheadBlock, bufSize - a.cut);
-      }
+      // Not started yet: the background is busy with other work (the close
+      // of a large deleted file takes it for up to 20 ms at the start of a
+      // run), and the scan reads the block itself rather than wait for it.
+      // The first block has nothing to overlap with yet.
+      if (!submitted) room = std::min(firstAheadBlock, bufSize - a.cut);
       do {
         k = sys().read(u.fd, a.next.get() + a.cut, room);
       } while (k < 0 && errno == EINTR && stopSignal == 0);
@@ -200,9 +202,7 @@ ssize_t takeAhead(Unit& u) {
   u.readPos += static_cast<off_t>(keep);
   if (!a.end) {
     a.room = std::min(std::max(2 * keep, firstAheadBlock), bufSize - a.cut);
-    const std::int64_t start = nowNs();
     a.job.submit(u.fd, a.next.get() + a.cut, a.room);
-    a.submitNs = nowNs() - start;
   }
   return static_cast<ssize_t>(keep);
 }
@@ -305,10 +305,12 @@ void readAhead(int lfn, bool always) {
     // hand-overs for the same bytes (a campaign of a thousand files of a
     // few hundred KiB ran slower so).
     if (u->sizeAtOpen <= static_cast<off_t>(wholeSize)) return;
-    // Each hand-over between the threads costs some microseconds, more on
-    // a busy machine, and may cost more than the read it hands over: what
-    // the blocks read ahead so far have brought decides.
-    if (!aheadVerdict().readNextAhead()) return;
+    // Whether the hand-overs cost the scan more than its own reads would:
+    // the pace of the scan on the files read either way so far decides.
+    const bool ahead = paceVerdict().readNextAhead();
+    u->paceStartNs = nowNs();
+    u->paceAhead = ahead;
+    if (!ahead) return;
   }
   u->ahead = std::make_unique<Ahead>();
 }

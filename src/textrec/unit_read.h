@@ -39,10 +39,11 @@ RecStatus readLine(int lfn, std::size_t len, Line& line);
 // opened by name that has not been read or written yet; for any other unit
 // nothing changes.
 // Where the process may use only one processor, for a file of up to 1 MiB
-// (readSoon reads those whole), or where the blocks read ahead so far in
-// the run cost the scan more time in their hand-overs than their reads
-// took, nothing changes either (a run that read plainly for a while
-// measures again), unless always is set (for tests).
+// (readSoon reads those whole), or where the scan has got through the
+// files read plainly so far in the run faster, per byte, than through the
+// ones read ahead, nothing changes either (one file in a few is still read
+// the other way, to measure again), unless always is set (for tests). The
+// scan's time on a file is taken from this call to the close of the unit.
 void readAhead(int lfn, bool always = false);
 
 // The files that the run is to open for reading, in the order it opens

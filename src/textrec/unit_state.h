@@ -50,7 +50,6 @@ struct Ahead {
   std::unique_ptr<char[]> next;  // the block being read: the cut line, then the read
   std::size_t cut = 0;           // bytes of the cut line at the front of next
   std::size_t room = 0;          // of the read in flight
-  std::int64_t submitNs = 0;     // the time its submit took the scan
   off_t pos = 0;                 // the file position behind the reads that have come back
   bool end = false;              // the file has no more to read
 };
@@ -144,6 +143,10 @@ struct Unit {
   // to the read buffer, which is where the file position is put back to
   // when the reading ahead stops.
   std::unique_ptr<Ahead> ahead;
+  // A file that the pace verdict weighs: when the scan chose how to read it
+  // (0 for a file not weighed), and whether it is read ahead.
+  std::int64_t paceStartNs = 0;
+  bool paceAhead = false;
   // The whole file, read in the background before the open (readSoon)
   // while the file was as the open found it: the first read takes it over.
   std::unique_ptr<char[]> soonBuf;
@@ -302,6 +305,10 @@ inline int fail(Unit& u, int err) {
 // background (closeInBackground) after it was deleted: a large one.
 bool closeAside(int fd);
 void closeInBackground(int fd);
+
+// At the close of a unit that the pace verdict weighs: the scan's time on
+// its file, if the file was read to its end.
+void notePace(const Unit& u);
 
 // Ends the reading ahead of the unit: takes back a read that has not
 // started, waits for one that has, and gives back its buffer.

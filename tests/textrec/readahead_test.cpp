@@ -366,6 +366,42 @@ TEST_F(ReadAheadTest, FilesOfAListHandOutWhatPlainReadsHandOut) {
   }
 }
 
+// Large files opened one after another, as a campaign opens them, each
+// read ahead or plainly as the pace of the files before says: every one
+// hands out what plain reads hand out, also one rewound in its middle and
+// read again, and one closed before its end (neither tells a pace).
+TEST_F(ReadAheadTest, LargeFilesReadEitherWayHandOutWhatPlainReadsHandOut) {
+  std::mt19937_64 g(29);
+  for (int k = 0; k < 14; ++k) {
+    SCOPED_TRACE(k);
+    std::string bytes;
+    while (bytes.size() <= 1024 * 1024 + 70000) {
+      std::string line(g() % 90, ' ');
+      for (char& c : line) c = static_cast<char>('0' + g() % 10);
+      bytes += line + "\n";
+    }
+    put(path("plain"), bytes);
+    put(path("ahead"), bytes);
+    ASSERT_EQ(textrec::openUnit(plainLfn, path("plain"), {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(textrec::openUnit(aheadLfn, path("ahead"), {.status = OpenStatus::oldFile}), 0);
+    textrec::readAhead(aheadLfn);
+    if (k == 4 || k == 9) {
+      textrec::Line line;
+      for (int n = 0; n < 5000; ++n) {
+        ASSERT_EQ(textrec::readLine(aheadLfn, 80, line), RecStatus::ok);
+      }
+      if (k == 4) {
+        ASSERT_EQ(textrec::rewindUnit(aheadLfn), 0);
+        EXPECT_GT(expectSameLines(), 5000);
+      }
+    } else {
+      EXPECT_GT(expectSameLines(), 20000);
+    }
+    EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  }
+}
+
 // Holds the background thread in a read of an empty pipe until it is let
 // go, at the latest at the end of the scope. A watched one is let go by a
 // watcher after ten seconds all the same, so that a test that waits for the

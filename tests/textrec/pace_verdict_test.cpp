@@ -1,0 +1,89 @@
+// The verdict on reading large files ahead by the scan's pace: the first
+// file is read ahead and not counted, then two files each way in the order
+// plain, ahead, ahead, plain, then the faster way with one file in eight
+// read the other way.
+#include "textrec/pace_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using textrec::detail::PaceVerdict;
+
+// The answers for files in a row of 1 MB each, each noted with the scan's
+// time per byte of the way it was read (in ns).
+std::string answers(PaceVerdict& v, int files, double aheadNsPerByte, double plainNsPerByte) {
+  std::string out;
+  for (int f = 0; f < files; ++f) {
+    const bool ahead = v.readNextAhead();
+    out += ahead ? 'A' : 'p';
+    const double pace = ahead ? aheadNsPerByte : plainNsPerByte;
+    v.note(ahead, static_cast<std::int64_t>(pace * 1e6), 1000000);
+  }
+  return out;
+}
+
+TEST(PaceVerdict, ReadsTheFasterWay) {
+  struct Case {
+    const char* name;
+    double aheadPace;
+    double plainPace;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"reading ahead is faster", 0.30, 0.33, "ApAApAAAAAAApAAAAAAApAAAAAA"},
+      {"reading plainly is faster", 0.33, 0.30, "ApAAppppppppApppppppApppppp"},
+      // The thread is not started for nothing.
+      {"equal paces read plainly", 0.30, 0.30, "ApAAppppppppApppppppApppppp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaceVerdict v;
+    EXPECT_EQ(answers(v, 27, c.aheadPace, c.plainPace), c.want);
+  }
+}
+
+// The first file read ahead pays for the start of the thread: however
+// slow it was, it does not count against reading ahead.
+TEST(PaceVerdict, FirstFileIsNotCounted) {
+  PaceVerdict v;
+  EXPECT_TRUE(v.readNextAhead());
+  v.note(true, 50'000'000, 1'000'000);
+  EXPECT_EQ(answers(v, 14, 0.30, 0.33), "pAApAAAAAAApAA");
+}
+
+// A file cut short or rewound is not noted: the first measure goes on in
+// its order all the same. Without any measure the files are read plainly;
+// with a measure of one way only, that way is taken, and the other is
+// still probed in its turn.
+TEST(PaceVerdict, FilesNotNotedDoNotDecide) {
+  PaceVerdict v;
+  std::string out;
+  for (int f = 0; f < 9; ++f) out += v.readNextAhead() ? 'A' : 'p';
+  EXPECT_EQ(out, "ApAAppppp");
+  v.note(true, 1, 1);  // the first file read ahead, not counted
+  v.note(true, 300'000, 1'000'000);
+  out.clear();
+  for (int f = 0; f < 6; ++f) out += v.readNextAhead() ? 'A' : 'p';
+  EXPECT_EQ(out, "AAApAA");
+}
+
+// The measure weighs the newer files more: a machine on which reading
+// ahead paid long turns against it within a few dozen files once it costs,
+// and back again.
+TEST(PaceVerdict, TurnsWhenTheMachineChanges) {
+  PaceVerdict v;
+  const std::string first = answers(v, 200, 0.30, 0.33);
+  EXPECT_EQ(first.substr(first.size() - 12), "pAAAAAAApAAA");
+  const std::string slower = answers(v, 120, 0.45, 0.33);
+  EXPECT_LT(slower.find("ppppp"), 40u) << slower;
+  EXPECT_EQ(slower.substr(slower.size() - 12), "ApppppppAppp");
+  const std::string again = answers(v, 120, 0.30, 0.33);
+  EXPECT_LT(again.find("AAAAA"), 40u) << again;
+  EXPECT_EQ(again.substr(again.size() - 12), "pAAAAAAApAAA");
+}
+
+}  // namespace
