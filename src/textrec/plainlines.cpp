@@ -14,13 +14,10 @@ bool plainByte(char c) {
 }
 
 #if defined(PTSCAN_BLOCK_MASKS)
-// 64 bytes at a time: the line ends of a block, and the bytes col columns
-// after each of them, which stand in column col of the line that the line
-// end starts. A block passes whole when all of those bytes are blanks or
-// digits, or line feeds: a line feed there ends a line of fewer than col
-// columns. A line shorter than col may also show a byte of the line after
-// it there, which can only stop the pass too early, never pass a line that
-// fails.
+// Lines of one length passed before the stride is taken up again from the
+// line where it stopped; a shorter run goes on in blocks.
+constexpr int stridesWorthIt = 8;
+
 // Bit i set where p[i] is a blank, a digit or a line feed, for the 32 bytes
 // at p: the three tests joined before the bits are taken.
 PTSCAN_AVX2 inline std::uint32_t plainBits(const char* p) {
@@ -33,7 +30,14 @@ PTSCAN_AVX2 inline std::uint32_t plainBits(const char* p) {
       _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(digit, blank), lf)));
 }
 
-PTSCAN_AVX2 LinesPassed passAvx2(const char* cur, const char* end, std::size_t col, int max) {
+// 64 bytes at a time: the line ends of a block, and the bytes col columns
+// after each of them, which stand in column col of the line that the line
+// end starts. A block passes whole when all of those bytes are blanks or
+// digits, or line feeds: a line feed there ends a line of fewer than col
+// columns. A line shorter than col may also show a byte of the line after
+// it there, which can only stop the pass too early, never pass a line that
+// fails.
+PTSCAN_AVX2 LinesPassed passBlocks(const char* cur, const char* end, std::size_t col, int max) {
   LinesPassed run{cur, 0};
   for (const char* q = cur; end - q >= static_cast<std::ptrdiff_t>(64 + col); q += 64) {
     const std::uint64_t ends = blocks::charBits64(q, '\n');
@@ -47,6 +51,49 @@ PTSCAN_AVX2 LinesPassed passAvx2(const char* cur, const char* end, std::size_t c
     run.next = q + 64 - std::countl_zero(ends);
   }
   return run;
+}
+
+// A listing writes its lines by one layout, and most are as long as the
+// first: from line end to line end by that length, each line checked for
+// its one line end where the length puts it and its byte in the column.
+// That is a third of the work of the blocks, which classify all 64 bytes
+// for the one or two lines that start in them. Only lines of up to 64
+// bytes with their line end, and longer than col; any other line stops it.
+PTSCAN_AVX2 LinesPassed passStride(const char* cur, const char* end, std::size_t col, int max) {
+  LinesPassed run{cur, 0};
+  if (end - cur < 64) return run;
+  const std::uint64_t first = blocks::charBits64(cur, '\n');
+  if (first == 0) return run;
+  const auto length = static_cast<std::size_t>(std::countr_zero(first)) + 1;
+  if (length <= col) return run;
+  // The bits of a line of that length: its bytes, and its line end.
+  const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+  const std::uint64_t last = std::uint64_t{1} << (length - 1);
+  for (const char* q = cur; run.lines < max && end - q >= 64; q += length) {
+    if ((blocks::charBits64(q, '\n') & within) != last || !plainByte(q[col - 1])) break;
+    ++run.lines;
+    run.next = q + length;
+  }
+  return run;
+}
+
+// Runs of lines of one length by strides, as long as they are long runs;
+// the rest by blocks.
+PTSCAN_AVX2 LinesPassed passAvx2(const char* cur, const char* end, std::size_t col, int max) {
+  LinesPassed run{cur, 0};
+  for (;;) {
+    const LinesPassed stride = passStride(run.next, end, col, max - run.lines);
+    run.lines += stride.lines;
+    run.next = stride.next;
+    if (stride.lines < stridesWorthIt) break;
+  }
+  // The blocks do not look at the column of their first line.
+  if (run.lines > 0 &&
+      (end - run.next < static_cast<std::ptrdiff_t>(col) || !plainByte(run.next[col - 1]))) {
+    return run;
+  }
+  const LinesPassed blocks = passBlocks(run.next, end, col, max - run.lines);
+  return {blocks.next, run.lines + blocks.lines};
 }
 #endif
 

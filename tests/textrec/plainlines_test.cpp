@@ -11,11 +11,12 @@
 
 namespace {
 
-// Lines as a static solution's residuals are, now and then empty or far
-// longer than a block; unless clean, also now and then a line that fails
-// (a mark, a letter, a CR or a tab in the column looked at) or one shorter
-// than the column (which may stop the pass too, as its column shows a byte
-// of another line).
+// Lines as a static solution's residuals are, mostly of one length, now
+// and then empty or far longer than a block; unless clean, also now and
+// then a line that fails (a mark, a letter, a CR or a tab in the column
+// looked at), one shorter than the column (which may stop the pass too, as
+// its column shows a byte of another line), or two lines where the others
+// have one (whose line ends a pass by the length must both see).
 std::string plainishLines(std::mt19937_64& g, int nLines, int failEvery, bool clean = false) {
   std::string bytes;
   for (int k = 0; k < nLines; ++k) {
@@ -34,6 +35,12 @@ std::string plainishLines(std::mt19937_64& g, int nLines, int failEvery, bool cl
       line[1] = odd[g() % sizeof odd];
     }
     if (!line.empty() && g() % 10 == 0) line.back() = '\r';
+    // Two lines as long as one: the second may fail in the column.
+    if (line.size() > 20 && g() % 60 == 0) {
+      const std::size_t cut = 3 + g() % (line.size() - 6);
+      line[cut] = '\n';
+      line[cut + 2] = g() % 2 == 0 ? 'S' : ' ';
+    }
     bytes += line;
     bytes += '\n';
   }
