@@ -4,8 +4,10 @@
 // it the hand-over (the submit and the wait). Where the other processor is
 // busy with other work, or the reads come from the page cache faster than
 // the threads hand over, the waits eat up the reads, and a plain read by
-// the scan itself is cheaper. One verdict for each of the two kinds of
-// reads; a block here is a block of a file read ahead or a file read whole.
+// the scan itself is cheaper. It judges the whole files read before they
+// are opened, a block here being one such file; the large files read ahead
+// block by block are judged by the scan's pace instead (pace_verdict.h), as
+// their blocks cost the scan more than their hand-overs show.
 #pragma once
 
 #include <cstdint>
