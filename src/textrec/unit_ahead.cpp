@@ -69,6 +69,9 @@ struct Soon {
   std::size_t next = 0;       // the file the run is to open next
   std::size_t submitted = 0;  // files [0, submitted) were read or passed by
   bool always = false;
+  // The file opened last was larger than a whole read takes.
+  bool large = false;
+  std::size_t submittedInAll = 0;  // for tests
   std::array<SoonRead, soonReads> reads;
 };
 
@@ -98,6 +101,13 @@ std::int64_t nowNs() {
 // being read yet to the background, as far as reads are free.
 void readOnSoon(Soon& s) {
   if (!s.always && s.next < firstSoonFile) return;
+  // A campaign's files are much alike in size: after one too large to be
+  // read whole (it is read ahead block by block), the next are most likely
+  // too large as well, and the second thread would only look at each and
+  // give it back, for a hand-over and the thread's look for its next job
+  // (a campaign of sixty files of 1 to 1.4 MiB spent a fifth more processor
+  // time so). The reads wait for a file that a whole read takes.
+  if (!s.always && s.large) return;
   // Only while the files read there have saved the scan more time than it
   // spent handing them over and waiting for them.
   if (!s.always && !soonVerdict().readNextAhead()) return;
@@ -111,6 +121,7 @@ void readOnSoon(Soon& s) {
     r.job.submit(s.names[r.index], r.buf.get(), wholeSize);
     r.submitNs = nowNs() - start;
     r.pending = true;
+    ++s.submittedInAll;
   }
 }
 
@@ -211,6 +222,7 @@ void claimSoon(Unit& u, const struct stat& opened) {
   Soon& s = soon();
   if (s.next >= s.names.size() || s.names[s.next] != u.name) return;
   const std::size_t index = s.next++;
+  s.large = opened.st_size > static_cast<off_t>(wholeSize);
   for (SoonRead& r : s.reads) {
     if (!r.pending || r.index != index) continue;
     r.pending = false;
@@ -329,7 +341,12 @@ void readSoon(std::vector<std::string> names, bool always) {
   s.next = 0;
   s.submitted = 0;
   s.always = always;
+  s.large = false;
   readOnSoon(s);
+}
+
+std::size_t detail::soonReadsSubmitted() {
+  return soon().submittedInAll;
 }
 
 void detail::settleSoon() {

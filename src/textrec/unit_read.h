@@ -53,10 +53,11 @@ void readAhead(int lfn, bool always = false);
 // since. What the reads hand out does not change. Only regular files of up
 // to 1 MiB are read there (larger ones are read ahead as they are scanned),
 // from the 17th file of the list on, only where a second processor may be
-// used, and only while the files read there save the scan more time than
-// it spends handing them over and waiting for them (a run that read its
-// files itself for a while measures again); always (for tests) reads from
-// the first file on, on any machine.
+// used, not after the open of a file larger than that until a smaller one
+// is opened, and only while the files read there save the scan more time
+// than it spends handing them over and waiting for them (a run that read
+// its files itself for a while measures again); always (for tests) reads
+// from the first file on, on any machine, whatever the sizes.
 // A file opened out of the list's order stops the reading on. A later call
 // replaces the list.
 void readSoon(std::vector<std::string> names, bool always = false);
@@ -65,6 +66,9 @@ namespace detail {
 // Waits until the files that readSoon is reading have been read, so that a
 // test can change them after it. Tests only.
 void settleSoon();
+// The files that readSoon has handed to the second thread in the run so
+// far. Tests only.
+std::size_t soonReadsSubmitted();
 
 // The characters of a record of chunk bytes that a reader sees: at most len,
 // without the CR of a CR LF unless the cut has removed it already.

@@ -366,6 +366,43 @@ TEST_F(ReadAheadTest, FilesOfAListHandOutWhatPlainReadsHandOut) {
   }
 }
 
+// A campaign whose files grow past the size of a whole read: once a file
+// too large for one is opened, the files after it are not handed to the
+// second thread (it would only give them back), until a smaller one is
+// opened again. Every file hands out what plain reads hand out all along.
+TEST_F(ReadAheadTest, FilesAfterALargeOneWaitForASmallOne) {
+  std::vector<std::string> names;
+  auto sizeOf = [](int k) { return k >= 17 && k <= 22 ? 1024 * 1024 + 100 : 3000; };
+  for (int k = 0; k < 30; ++k) {
+    names.push_back(path("grow" + std::to_string(k)));
+    std::string bytes;
+    while (static_cast<int>(bytes.size()) < sizeOf(k)) bytes += std::to_string(k) + " line\n";
+    put(names.back(), bytes);
+  }
+  textrec::readSoon(names);
+  std::vector<std::size_t> submitted;
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(textrec::openUnit(plainLfn, names[k], {.status = OpenStatus::oldFile}), 0);
+    ASSERT_EQ(
+        textrec::openUnit(aheadLfn, names[k], {.status = OpenStatus::oldFile, .readOnly = true}),
+        0);
+    submitted.push_back(textrec::detail::soonReadsSubmitted());
+    expectSameLines();
+    EXPECT_EQ(textrec::closeUnit(plainLfn), 0);
+    EXPECT_EQ(textrec::closeUnit(aheadLfn), 0);
+  }
+  if (submitted.back() == submitted.front()) {
+    GTEST_SKIP() << "nothing was read in the second thread: the process may use one processor";
+  }
+  // The reads start at the 17th file; from the open of the first large file
+  // to that of the last, nothing more is handed over; after the next small
+  // one, the reads go on.
+  EXPECT_GT(submitted[16], submitted[14]);
+  EXPECT_EQ(submitted[22], submitted[17]);
+  EXPECT_GT(submitted[23], submitted[22]);
+}
+
 // Large files opened one after another, as a campaign opens them, each
 // read ahead or plainly as the pace of the files before says: every one
 // hands out what plain reads hand out, also one rewound in its middle and
