@@ -85,39 +85,6 @@ inline bool plainCounts(const char* p, int& nBad, int& nObs) {
   return false;
 #endif
 }
-
-// An I field of w columns (at most 8) of a line, [at, at + w), with at + w
-// at least 16, where it is blanks and then digits (or all blanks), as
-// PTSOLV writes its table: its value read from one look at the sixteen
-// columns that end with it, without a branch on how many of them are
-// blanks. False for any other form, which the quick integer conversion may
-// still take.
-inline bool plainInt(const char* p, std::size_t at, std::size_t w, int& out) {
-#if defined(__SSE2__)
-  const char* last16 = p + at + w - 16;
-  const unsigned field = ((1u << w) - 1) << (16 - w);
-  const unsigned digits = textrec::detail::digitBits16(last16) & field;
-  const unsigned blanks = (textrec::detail::blankBits16(last16) & field) >> (16 - w);
-  if ((digits | blanks << (16 - w)) != field || (blanks & (blanks + 1)) != 0) return false;
-  // The low four bits of a digit are its value, those of a blank zero, so
-  // that the leading blanks read as leading zeros: pairs, then fours, then
-  // all eight of the last eight columns folded into one number.
-  std::uint64_t v = 0;
-  std::memcpy(&v, p + at + w - 8, 8);
-  v &= 0x0F0F0F0F0F0F0F0Full & (~0ull << (8 * (8 - w)));
-  v = (v * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-  out = static_cast<int>(v);
-  return true;
-#else
-  (void)p;
-  (void)at;
-  (void)w;
-  (void)out;
-  return false;
-#endif
-}
 }  // namespace detail
 
 // An epoch line (a slash in column 39) of the station named lastName (16
@@ -182,11 +149,8 @@ struct TableFields {
 // integer conversion reads its satellite and count; out then holds what
 // reading the line with tableLayout gives, its texts as views into the line.
 inline bool quickTableLine(const textrec::Line& line, TableFields& out) {
-  if (line.n < 80 ||
-      (!detail::plainInt(line.p, 32, 4, out.satNr) &&
-       !detail::quickInt(line.p, 32, 4, out.satNr)) ||
-      (!detail::plainInt(line.p, 74, 6, out.count) &&
-       !detail::quickInt(line.p, 74, 6, out.count))) {
+  if (line.n < 80 || !detail::quickInt(line.p, 32, 4, out.satNr) ||
+      !detail::quickInt(line.p, 74, 6, out.count)) {
     return false;
   }
   out.name = std::string_view(line.p + 11, 16);

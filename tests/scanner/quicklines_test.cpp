@@ -203,41 +203,4 @@ TEST(QuickTableLine, AgreesWithTheLayoutOnMutatedLines) {
   EXPECT_GT(taken, 5000);
 }
 
-// Fields of every width up to eight, at the end of sixteen columns or
-// more, made of blanks, digits and noise in any order: what the quick read
-// of plain fields takes, the quick integer conversion reads alike, and it
-// takes every field of blanks and then digits, up to 99999999.
-TEST(QuickTableLine, PlainFieldsReadAsTheQuickConversionReadsThem) {
-  std::mt19937_64 g(44);
-  int plain = 0;
-  for (int n = 0; n < 200000; ++n) {
-    const std::size_t w = 1 + g() % 8;
-    const std::size_t at = 16 - w + g() % 8;
-    std::string rec(at + w + g() % 3, 'x');
-    for (char& c : rec) c = noise[g() % noise.size()];
-    const std::size_t blanks = g() % 3 == 0 ? g() % (w + 1) : (g() % 2 == 0 ? w - 1 : 0);
-    const bool clean = g() % 3 != 0;
-    for (std::size_t k = 0; k < w; ++k) {
-      if (clean) rec[at + k] = k < blanks ? ' ' : static_cast<char>('0' + g() % 10);
-    }
-    const std::string_view field(rec.data() + at, w);
-    long long want = 0;
-    const bool wanted = textrec::detail::quickReadI(field, want);
-    int got = -1;
-    const bool taken = scanner::detail::plainInt(rec.data(), at, w, got);
-    if (taken) {
-      ++plain;
-      ASSERT_TRUE(wanted) << '"' << field << '"';
-      ASSERT_EQ(got, want) << '"' << field << '"';
-    } else if (clean && wanted && field.find_first_of("+-") == std::string_view::npos) {
-#if defined(__SSE2__)
-      ADD_FAILURE() << "not taken: \"" << field << '"';
-#endif
-    }
-  }
-#if defined(__SSE2__)
-  EXPECT_GT(plain, 100000);
-#endif
-}
-
 }  // namespace
