@@ -6,9 +6,10 @@
 // wrote, which a plain read would have left in this processor's cache.
 // Which of these weighs more depends on the machine, its load, the size of
 // the files and how fast the scan gets through their lines (files of 1 to
-// 1.4 MiB of plain residuals scanned 10 % faster read plainly, files of
-// 1.6 MiB of counted table lines 5 to 10 % faster read ahead): only the
-// pace itself tells.
+// 1.4 MiB of plain residuals were scanned 10 % faster read plainly on one
+// day and a few per cent faster read ahead on another; files of 1.6 MiB of
+// counted table lines 5 to 10 % faster read ahead): only the pace itself
+// tells.
 #pragma once
 
 #include <cstdint>
