@@ -11,89 +11,149 @@ namespace scanner {
 namespace {
 
 #if defined(PTSCAN_BLOCK_MASKS)
-// Everything quickEpochCounts checks, from the masks of the line's first 96
-// bytes (the line and what follows it in the window): the line end at 41
-// or 75 with none before it (a LF, or a CR and a LF, which the scan drops), the slash in column 39,
-// the name in columns 21 to 36, columns 1 to 6 blanks and then digits, and the two counts in
-// columns 37-38 and 40-41 a digit after a blank or a digit.
+// The classes of the first 64 bytes of an epoch line of the station: the
+// bytes that must stand as they are (the name in columns 21 to 36 and the
+// slash in 39), the digits (columns 38 and 41), and the digits or blanks
+// (columns 1 to 6, 37 and 40); nothing is asked of the other bytes here.
+struct EpochTemplate {
+  alignas(32) char want[64] = {};
+  alignas(32) char exact[64] = {};
+  alignas(32) char digit[64] = {};
+  alignas(32) char number[64] = {};
+  explicit EpochTemplate(std::string_view name) {
+    std::memcpy(want + 20, name.data(), 16);
+    want[38] = '/';
+    for (int k = 20; k < 36; ++k) exact[k] = -1;
+    exact[38] = -1;
+    digit[37] = digit[40] = -1;
+    for (int k = 0; k < 6; ++k) number[k] = -1;
+    number[36] = number[39] = -1;
+  }
+};
+
+PTSCAN_AVX2 inline __m256i load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Each byte of v that is a digit, as all ones.
+PTSCAN_AVX2 inline __m256i digits(__m256i v) {
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+}
+
+// Everything quickEpochCounts checks, from the first 96 bytes of the line
+// (the line and what follows it in the window): the line end at 41 or 75
+// with none before it (a LF, or a CR and a LF, which the scan drops); the
+// classes of EpochTemplate, all tested in the vectors and taken as one
+// word of bits; and the blanks of columns 1 to 6 before their digits.
 PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* end,
                                                   std::string_view name, int max, EpochSums& sums) {
-  namespace blocks = textrec::detail::blocks;
   textrec::detail::LinesPassed run{cur, 0};
-  const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
-  // Columns 1-6; columns 37 and 40 (a digit or a blank) and 38 and 41 (a
-  // digit) in the second 32 bytes.
-  constexpr std::uint32_t number = 0x3F;
-  constexpr std::uint32_t tens = (1u << 4) | (1u << 7);
-  constexpr std::uint32_t units = (1u << 5) | (1u << 8);
+  // Made anew only for another station: a station's epochs come in runs.
+  static EpochTemplate t{std::string_view("                ")};
+  if (std::memcmp(t.want + 20, name.data(), 16) != 0) t = EpochTemplate(name);
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i want0 = load32(t.want);
+  const __m256i want1 = load32(t.want + 32);
+  const __m256i exact0 = load32(t.exact);
+  const __m256i exact1 = load32(t.exact + 32);
+  const __m256i digit1 = load32(t.digit + 32);
+  const __m256i number0 = load32(t.number);
+  const __m256i number1 = load32(t.number + 32);
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i free0 = _mm256_andnot_si256(_mm256_or_si256(exact0, number0), ones);
+  const __m256i free1 =
+      _mm256_andnot_si256(_mm256_or_si256(_mm256_or_si256(exact1, digit1), number1), ones);
   // The line ends of the second 32 bytes up to column 42, and of the third up to 76.
   constexpr std::uint32_t shortEnd = 1u << (unsolvedEpochLen - 32);
   constexpr std::uint32_t shortSpan = (shortEnd << 1) - 1;
   constexpr std::uint32_t longEnd = 1u << (solvedEpochLen - 64);
   constexpr std::uint32_t longSpan = (longEnd << 1) - 1;
-  const char* p = cur;
-  const char* const last = end - 96;  // the last start with 96 bytes of window
+  // The counts' digits in the word of columns 34 to 41: the tens and units
+  // of the bad ones in its bytes 3 and 4, of the observations in 6 and 7.
+  constexpr std::uint64_t badDigits = 0x0000000F0F000000ull;
+  constexpr std::uint64_t obsDigits = 0x0F0F000000000000ull;
+  // The digits are added up byte by byte, each byte a sum of digits of at
+  // most 9: 28 lines fill a byte up to 252 at most, and then the sums are
+  // taken out.
+  constexpr int linesPerSum = 28;
+  std::uint64_t badSum = 0;
+  std::uint64_t obsSum = 0;
+  int inSum = 0;
   long long bad = 0;
   long long obs = 0;
+  auto takeOut = [&] {
+    bad += 10 * static_cast<long long>(badSum >> 24 & 0xFF) +
+           static_cast<long long>(badSum >> 32 & 0xFF);
+    obs += 10 * static_cast<long long>(obsSum >> 48 & 0xFF) + static_cast<long long>(obsSum >> 56);
+    badSum = obsSum = 0;
+    inSum = 0;
+  };
   std::uint16_t plusMinus = 0;
   std::memcpy(&plusMinus, "+-", 2);
+  const char* p = cur;
+  const char* lastLine = nullptr;
+  const char* const last = end - 96;  // the last start with 96 bytes of window
   for (int lines = 0; lines < max && p <= last; ++lines) {
-    if (blocks::charBits(p, '\n') != 0) break;
+    const __m256i a = load32(p);
+    const __m256i b = load32(p + 32);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)) != 0) break;
     // The line's length, and the bytes up to the next line: a LF right
     // after its last column, or a CR and a LF.
-    const std::uint32_t ends1 = blocks::charBits(p + 32, '\n');
-    std::size_t len = 0;
+    const auto ends1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
     std::size_t step = 0;
+    bool solvedLength = false;
     if ((ends1 & shortSpan) == shortEnd) {
-      len = unsolvedEpochLen;
-      step = len + 1;
+      step = unsolvedEpochLen + 1;
     } else if (ends1 == 0) {
-      const std::uint32_t ends2 = blocks::charBits(p + 64, '\n');
+      const std::uint32_t ends2 = textrec::detail::blocks::charBits(p + 64, '\n');
       if ((ends2 & longSpan) == longEnd) {
-        len = solvedEpochLen;
-        step = len + 1;
+        step = solvedEpochLen + 1;
       } else if ((ends2 & (longSpan << 1 | 1)) == longEnd << 1 && p[solvedEpochLen] == '\r') {
-        len = solvedEpochLen;
-        step = len + 2;
+        step = solvedEpochLen + 2;
       } else {
         break;
       }
+      solvedLength = true;
     } else if ((ends1 & (shortSpan << 1 | 1)) == shortEnd << 1 && p[unsolvedEpochLen] == '\r') {
-      len = unsolvedEpochLen;
-      step = len + 2;
+      step = unsolvedEpochLen + 2;
     } else {
       break;
     }
-    const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 20));
-    const std::uint32_t digits0 = blocks::digitBits(p);
-    const std::uint32_t blanks0 = blocks::charBits(p, ' ') & number;
-    const std::uint32_t digits1 = blocks::digitBits(p + 32);
-    const std::uint32_t blanks1 = blocks::charBits(p + 32, ' ');
-    // Every test at once: a bit left in wrong fails the line.
-    const std::uint32_t wrong = (~(digits0 | blanks0) & number) | (blanks0 & (blanks0 + 1)) |
-                                (~digits1 & units) | (~(digits1 | blanks1) & tens);
-    if (wrong != 0 || p[38] != '/' || _mm_movemask_epi8(_mm_cmpeq_epi8(got, want)) != 0xFFFF) {
-      break;
-    }
-    // Both counts from one look at columns 34 to 41: the low four bits of
-    // a digit are its value, those of a blank zero, and one product adds
-    // ten times each count's tens to its units, in the units' byte.
+    const __m256i da = digits(a);
+    const __m256i db = digits(b);
+    const __m256i ba = _mm256_cmpeq_epi8(a, blank);
+    const __m256i bb = _mm256_cmpeq_epi8(b, blank);
+    const __m256i okA =
+        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, want0), exact0),
+                                        _mm256_and_si256(_mm256_or_si256(da, ba), number0)),
+                        free0);
+    const __m256i okB =
+        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b, want1), exact1),
+                                        _mm256_and_si256(db, digit1)),
+                        _mm256_or_si256(_mm256_and_si256(_mm256_or_si256(db, bb), number1), free1));
+    if (_mm256_movemask_epi8(_mm256_and_si256(okA, okB)) != -1) break;
+    // Columns 1 to 6: blanks, then digits.
+    const auto lead = static_cast<std::uint32_t>(_mm256_movemask_epi8(ba)) & 0x3Fu;
+    if ((lead & (lead + 1)) != 0) break;
     std::uint64_t cols = 0;
     std::memcpy(&cols, p + 33, 8);
-    const std::uint64_t sums10 = (cols & 0x0F0F000F0F000000ull) * (1 + (10 << 8));
-    const auto nBad = static_cast<int>(sums10 >> 32 & 0xFF);
-    const auto nObs = static_cast<int>(sums10 >> 56);
     std::uint16_t mark = 0;
     std::memcpy(&mark, p + 66, 2);
-    const bool solved = len == solvedEpochLen && mark == plusMinus;
-    bad += solved ? nBad : nObs;
-    obs += nObs;
-    sums.last = p;
+    // An epoch without a solution has all its observations bad.
+    const bool solved = solvedLength && mark == plusMinus;
+    badSum += solved ? cols & badDigits : (cols & obsDigits) >> 24;
+    obsSum += cols & obsDigits;
+    if (++inSum == linesPerSum) takeOut();
+    lastLine = p;
     p += step;
     run.lines = lines + 1;
   }
+  takeOut();
   sums.bad += bad;
   sums.obs += obs;
+  if (lastLine != nullptr) sums.last = lastLine;
   run.next = p;
   return run;
 }

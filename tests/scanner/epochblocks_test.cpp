@@ -158,4 +158,25 @@ TEST(EpochBlocks, StopsAtOnceWhereTheScanMergesNothing) {
   }
 }
 
+// Long runs of the largest counts: the sums of many lines come out whole,
+// solved lines adding their bad observations and the others all theirs.
+TEST(EpochBlocks, LongRunsOfLargeCountsAddUp) {
+  if (!textrec::detail::blockMasksAvailable()) {
+    GTEST_SKIP() << "this processor passes no lines in blocks; the scan merges them one by one";
+  }
+  std::string solved = blockSolvedLine;
+  solved.replace(36, 5, "99/98");
+  const std::string unsolved = solved.substr(0, 41);
+  std::string text;
+  for (int k = 0; k < 600; ++k) text += (k % 5 == 4 ? unsolved : solved) + '\n';
+  scanner::EpochSums sums;
+  const auto run = scanner::passEpochLines(text.data(), text.data() + text.size(), blockEpochName,
+                                           1 << 20, sums);
+  // The pass stops short of the last 96 bytes.
+  ASSERT_GT(run.lines, 590);
+  const long long nSolved = run.lines - run.lines / 5;
+  EXPECT_EQ(sums.obs, 98LL * run.lines);
+  EXPECT_EQ(sums.bad, 99LL * nSolved + 98LL * (run.lines - nSolved));
+}
+
 }  // namespace
