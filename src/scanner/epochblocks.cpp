@@ -31,16 +31,6 @@ struct EpochTemplate {
   }
 };
 
-PTSCAN_AVX2 inline __m256i load32(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// Each byte of v that is a digit, as all ones.
-PTSCAN_AVX2 inline __m256i digits(__m256i v) {
-  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-}
-
 // Everything quickEpochCounts checks, from the first 96 bytes of the line
 // (the line and what follows it in the window): the line end at 41 or 75
 // with none before it (a LF, or a CR and a LF, which the scan drops); the
@@ -48,19 +38,20 @@ PTSCAN_AVX2 inline __m256i digits(__m256i v) {
 // word of bits; and the blanks of columns 1 to 6 before their digits.
 PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* end,
                                                   std::string_view name, int max, EpochSums& sums) {
+  namespace blocks = textrec::detail::blocks;
   textrec::detail::LinesPassed run{cur, 0};
   // Made anew only for another station: a station's epochs come in runs.
   static EpochTemplate t{std::string_view("                ")};
   if (std::memcmp(t.want + 20, name.data(), 16) != 0) t = EpochTemplate(name);
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i want0 = load32(t.want);
-  const __m256i want1 = load32(t.want + 32);
-  const __m256i exact0 = load32(t.exact);
-  const __m256i exact1 = load32(t.exact + 32);
-  const __m256i digit1 = load32(t.digit + 32);
-  const __m256i number0 = load32(t.number);
-  const __m256i number1 = load32(t.number + 32);
+  const __m256i want0 = blocks::load(t.want);
+  const __m256i want1 = blocks::load(t.want + 32);
+  const __m256i exact0 = blocks::load(t.exact);
+  const __m256i exact1 = blocks::load(t.exact + 32);
+  const __m256i digit1 = blocks::load(t.digit + 32);
+  const __m256i number0 = blocks::load(t.number);
+  const __m256i number1 = blocks::load(t.number + 32);
   const __m256i ones = _mm256_set1_epi8(-1);
   const __m256i free0 = _mm256_andnot_si256(_mm256_or_si256(exact0, number0), ones);
   const __m256i free1 =
@@ -96,8 +87,8 @@ PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* e
   const char* lastLine = nullptr;
   const char* const last = end - 96;  // the last start with 96 bytes of window
   for (int lines = 0; lines < max && p <= last; ++lines) {
-    const __m256i a = load32(p);
-    const __m256i b = load32(p + 32);
+    const __m256i a = blocks::load(p);
+    const __m256i b = blocks::load(p + 32);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)) != 0) break;
     // The line's length, and the bytes up to the next line: a LF right
     // after its last column, or a CR and a LF.
@@ -107,7 +98,7 @@ PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* e
     if ((ends1 & shortSpan) == shortEnd) {
       step = unsolvedEpochLen + 1;
     } else if (ends1 == 0) {
-      const std::uint32_t ends2 = textrec::detail::blocks::charBits(p + 64, '\n');
+      const std::uint32_t ends2 = blocks::charBits(p + 64, '\n');
       if ((ends2 & longSpan) == longEnd) {
         step = solvedEpochLen + 1;
       } else if ((ends2 & (longSpan << 1 | 1)) == longEnd << 1 && p[solvedEpochLen] == '\r') {
@@ -121,8 +112,8 @@ PTSCAN_AVX2 textrec::detail::LinesPassed passAvx2(const char* cur, const char* e
     } else {
       break;
     }
-    const __m256i da = digits(a);
-    const __m256i db = digits(b);
+    const __m256i da = blocks::digitBytes(a);
+    const __m256i db = blocks::digitBytes(b);
     const __m256i ba = _mm256_cmpeq_epi8(a, blank);
     const __m256i bb = _mm256_cmpeq_epi8(b, blank);
     const __m256i okA =

@@ -21,9 +21,8 @@ constexpr int stridesWorthIt = 8;
 // Bit i set where p[i] is a blank, a digit or a line feed, for the 32 bytes
 // at p: the three tests joined before the bits are taken.
 PTSCAN_AVX2 inline std::uint32_t plainBits(const char* p) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+  const __m256i v = blocks::load(p);
+  const __m256i digit = blocks::digitBytes(v);
   const __m256i blank = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
   const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
   return static_cast<std::uint32_t>(
