@@ -12,6 +12,7 @@
 // tells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace textrec::detail {
@@ -22,9 +23,17 @@ class PaceVerdict {
   // the order plain, ahead, ahead, plain, so that a campaign whose files
   // grow or shrink along its list weighs both ways alike.
   static constexpr int firstFiles = 2;
-  // After the first verdict, one file in probeEvery is read the other way,
-  // so that a machine whose load changes turns the verdict.
+  // After the first verdict, a file now and then is read the other way, so
+  // that a machine whose load changes turns the verdict: after probeEvery
+  // files at first, and after twice as many each time a probe comes out
+  // slower than the way taken, up to maxProbeGap. A probe costs the run
+  // what the slower way costs on a file (on sixty files of 1 to 1.4 MiB,
+  // where reading plainly was faster, the probes of one file in eight cost
+  // more than reading every file ahead would have), and a verdict that
+  // holds needs fewer of them. A probe that comes out faster sets the gap
+  // back, so that the probes that turn the verdict follow each other.
   static constexpr int probeEvery = 8;
+  static constexpr int maxProbeGap = 32;
 
   // Whether the next file is to be read ahead. Asked once per file.
   bool readNextAhead() {
@@ -40,8 +49,10 @@ class PaceVerdict {
       return k == 1 || k == 2;
     }
     const bool ahead = faster(ahead_, plain_);
-    if (++sinceProbe_ < probeEvery) return ahead;
+    probing_ = false;
+    if (++sinceProbe_ < probeGap_) return ahead;
     sinceProbe_ = 0;
+    probing_ = true;
     return !ahead;
   }
 
@@ -52,13 +63,19 @@ class PaceVerdict {
       warm_ = true;
       return;
     }
+    const bool probe = probing_;
+    probing_ = false;
     if (bytes <= 0 || ns <= 0) return;
     Way& w = ahead ? ahead_ : plain_;
+    const double pace = static_cast<double>(ns) / static_cast<double>(bytes);
+    if (probe) {
+      const Way& taken = ahead ? plain_ : ahead_;
+      probeGap_ = pace < taken.pace ? probeEvery : std::min(2 * probeGap_, maxProbeGap);
+    }
     // The mean of the first files; from then on each file counts a third
     // and the older ones fade, so that the way read only by the probes
     // turns the verdict within a few of them once the machine has changed.
     if (w.files < keep) ++w.files;
-    const double pace = static_cast<double>(ns) / static_cast<double>(bytes);
     w.pace += (pace - w.pace) / w.files;
   }
 
@@ -79,6 +96,8 @@ class PaceVerdict {
   Way plain_;
   int tried_ = 0;       // files of the first measure handed out
   int sinceProbe_ = 0;  // files since the last one read the other way
+  int probeGap_ = probeEvery;
+  bool probing_ = false;  // the file handed out last is a probe
   bool started_ = false;
   bool warm_ = false;  // the first file read ahead has been noted
 };

@@ -1,7 +1,8 @@
 // The verdict on reading large files ahead by the scan's pace: the first
 // file is read ahead and not counted, then two files each way in the order
-// plain, ahead, ahead, plain, then the faster way with one file in eight
-// read the other way.
+// plain, ahead, ahead, plain, then the faster way with a file read the
+// other way after 8 files, and after twice as many each time such a probe
+// comes out slower, up to 32.
 #include "textrec/pace_verdict.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,31 @@ TEST(PaceVerdict, ReadsTheFasterWay) {
     const char* name;
     double aheadPace;
     double plainPace;
-    const char* want;
+    std::string want;
   };
+  // The probes come at files 13, 29 and 61.
+  const std::string aheadFaster =
+      "ApAAp"
+      "AAAAAAAp"
+      "AAAAAAAAAAAAAAAp"
+      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAp"
+      "AAA";
+  const std::string plainFaster =
+      "ApAAp"
+      "pppppppA"
+      "pppppppppppppppA"
+      "pppppppppppppppppppppppppppppppA"
+      "ppp";
   const std::vector<Case> cases = {
-      {"reading ahead is faster", 0.30, 0.33, "ApAApAAAAAAApAAAAAAApAAAAAA"},
-      {"reading plainly is faster", 0.33, 0.30, "ApAAppppppppApppppppApppppp"},
+      {"reading ahead is faster", 0.30, 0.33, aheadFaster},
+      {"reading plainly is faster", 0.33, 0.30, plainFaster},
       // The thread is not started for nothing.
-      {"equal paces read plainly", 0.30, 0.30, "ApAAppppppppApppppppApppppp"},
+      {"equal paces read plainly", 0.30, 0.30, plainFaster},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PaceVerdict v;
-    EXPECT_EQ(answers(v, 27, c.aheadPace, c.plainPace), c.want);
+    EXPECT_EQ(answers(v, 64, c.aheadPace, c.plainPace), c.want);
   }
 }
 
@@ -71,19 +85,32 @@ TEST(PaceVerdict, FilesNotNotedDoNotDecide) {
   EXPECT_EQ(out, "AAApAA");
 }
 
+// The files of a row of answers that are read otherwise than the last one.
+std::vector<int> otherWay(const std::string& answers) {
+  std::vector<int> at;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i] != answers.back()) at.push_back(static_cast<int>(i));
+  }
+  return at;
+}
+
 // The measure weighs the newer files more: a machine on which reading
-// ahead paid long turns against it within a few dozen files once it costs,
-// and back again.
+// ahead paid long turns against it at once, as the files read ahead show
+// it; and back again within a few dozen files once it pays again, as the
+// probes show it: the first that comes out faster brings the next ones
+// every 8 files.
 TEST(PaceVerdict, TurnsWhenTheMachineChanges) {
   PaceVerdict v;
   const std::string first = answers(v, 200, 0.30, 0.33);
-  EXPECT_EQ(first.substr(first.size() - 12), "pAAAAAAApAAA");
+  EXPECT_EQ(otherWay(first), (std::vector<int>{1, 4, 12, 28, 60, 92, 124, 156, 188})) << first;
   const std::string slower = answers(v, 120, 0.45, 0.33);
-  EXPECT_LT(slower.find("ppppp"), 40u) << slower;
-  EXPECT_EQ(slower.substr(slower.size() - 12), "ApppppppAppp");
+  // Its probes still come out slower: 32 files apart.
+  EXPECT_EQ(otherWay(slower), (std::vector<int>{0, 20, 52, 84, 116})) << slower;
   const std::string again = answers(v, 120, 0.30, 0.33);
-  EXPECT_LT(again.find("AAAAA"), 40u) << again;
-  EXPECT_EQ(again.substr(again.size() - 12), "pAAAAAAApAAA");
+  EXPECT_EQ(again.find("AAAAA"), std::size_t{52}) << again;
+  // After the turn the probes of plain reads come out slower again.
+  EXPECT_EQ(again.substr(52).find('p'), std::size_t{8}) << again;
+  EXPECT_EQ(otherWay(again.substr(52)), (std::vector<int>{8, 24, 56})) << again;
 }
 
 }  // namespace
