@@ -165,7 +165,8 @@ int dropReadAhead(Unit& u) {
 
 ssize_t takeAhead(Unit& u) {
   Ahead& a = *u.ahead;
-  if (!a.next) a.next = table().takeReadBuffer();
+  // Only files larger than a whole read are read ahead: the buffer is filled.
+  if (!a.next) a.next = table().takeReadBuffer(true);
   std::size_t total = a.cut;
   if (!a.end) {
     std::size_t room = a.room;

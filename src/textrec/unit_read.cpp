@@ -28,7 +28,8 @@ ssize_t readMore(Unit& u) {
   if (u.soonBuf) [[unlikely]] {
     if (const ssize_t k = takeSoon(u); k >= 0) return k;
   }
-  if (!u.rbuf) u.rbuf = table().takeReadBuffer();
+  if (!u.rbuf)
+    u.rbuf = table().takeReadBuffer(u.regular && u.sizeAtOpen >= static_cast<off_t>(bufSize));
   ++u.fills;
   if (u.ahead) {
     if (u.rend == 0) return takeAhead(u);

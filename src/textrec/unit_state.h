@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textrec/prefault.h"
 #include "textrec/readahead.h"
 #include "textrec/record_copier.h"
 #include "textrec/unit.h"
@@ -166,21 +167,40 @@ struct Unit {
 class BufferPool {
  public:
   BufferPool(std::size_t size, std::size_t kept) : size_(size), kept_(kept) {}
-  std::unique_ptr<char[]> take() {
-    if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(size_);
-    std::unique_ptr<char[]> b = std::move(spare_.back());
-    spare_.pop_back();
+  // A buffer that the caller is to fill whole (a file larger than it) has
+  // its pages made in one call, once, rather than one fault at a time as
+  // the reads write into them: on a virtual machine a fault can cost ten
+  // microseconds, and the first file read ahead waited two milliseconds for
+  // the faults of its two buffers.
+  std::unique_ptr<char[]> take(bool fillsWhole = false) {
+    std::unique_ptr<char[]> b;
+    if (spare_.empty()) {
+      b = std::make_unique_for_overwrite<char[]>(size_);
+    } else {
+      b = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    if (fillsWhole && std::find(made_.begin(), made_.end(), b.get()) == made_.end()) {
+      detail::prefault(b.get(), size_);
+      made_.push_back(b.get());
+    }
     return b;
   }
   // Keeps up to kept buffers; frees the others.
   void give(std::unique_ptr<char[]> b) {
-    if (b && spare_.size() < kept_) spare_.push_back(std::move(b));
+    if (!b) return;
+    if (spare_.size() < kept_) {
+      spare_.push_back(std::move(b));
+    } else {
+      std::erase(made_, b.get());
+    }
   }
 
  private:
   std::size_t size_;
   std::size_t kept_;
   std::vector<std::unique_ptr<char[]>> spare_;
+  std::vector<const char*> made_;  // buffers whose pages were made whole
 };
 
 class UnitTable {
@@ -232,7 +252,9 @@ class UnitTable {
 
   // A read buffer for a unit that starts to read, and one of wholeSize for
   // a file read whole, given back when no longer needed.
-  std::unique_ptr<char[]> takeReadBuffer() { return readBuffers_.take(); }
+  std::unique_ptr<char[]> takeReadBuffer(bool fillsWhole = false) {
+    return readBuffers_.take(fillsWhole);
+  }
   void giveReadBuffer(std::unique_ptr<char[]> b) { readBuffers_.give(std::move(b)); }
   std::unique_ptr<char[]> takeWholeBuffer() { return wholeBuffers_.take(); }
   void giveWholeBuffer(std::unique_ptr<char[]> b) { wholeBuffers_.give(std::move(b)); }
