@@ -1,7 +1,10 @@
 #include "textrec/plainlines.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "textrec/blockmasks.h"
 
@@ -9,8 +12,16 @@ namespace textrec::detail {
 
 namespace {
 
+// A blank, a line feed or a digit: one look in a table, as each line of a
+// stride asks.
+constexpr auto plainBytes = [] {
+  std::array<bool, 256> t{};
+  for (const char c : std::string_view(" \n0123456789")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 bool plainByte(char c) {
-  return c == ' ' || c == '\n' || (c >= '0' && c <= '9');
+  return plainBytes[static_cast<unsigned char>(c)];
 }
 
 #if defined(PTSCAN_BLOCK_MASKS)
@@ -52,28 +63,47 @@ PTSCAN_AVX2 LinesPassed passBlocks(const char* cur, const char* end, std::size_t
   return run;
 }
 
+// The index of each of 32 bytes from the given one on.
+PTSCAN_AVX2 inline __m256i byteIndex(char from) {
+  return _mm256_add_epi8(
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+      _mm256_set1_epi8(from));
+}
+
 // A listing writes its lines by one layout, and most are as long as the
 // first: from line end to line end by that length, each line checked for
-// its one line end where the length puts it and its byte in the column.
-// That is a third of the work of the blocks, which classify all 64 bytes
-// for the one or two lines that start in them. Only lines of up to 64
-// bytes with their line end, and longer than col; any other line stops it.
+// its line end where the length puts it, for no line feed before it (one
+// vector test over its first 64 bytes, the bytes from its line end on
+// masked off) and for its byte in the column. That is a third of the work
+// of the blocks, which classify all 64 bytes for the one or two lines that
+// start in them. Only lines of up to 64 bytes with their line end, and
+// longer than col; any other line stops it.
 PTSCAN_AVX2 LinesPassed passStride(const char* cur, const char* end, std::size_t col, int max) {
   LinesPassed run{cur, 0};
-  if (end - cur < 64) return run;
+  if (max <= 0 || end - cur < 64) return run;
   const std::uint64_t first = blocks::charBits64(cur, '\n');
   if (first == 0) return run;
   const auto length = static_cast<std::size_t>(std::countr_zero(first)) + 1;
   if (length <= col) return run;
-  // The bits of a line of that length: its bytes, and its line end.
-  const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-  const std::uint64_t last = std::uint64_t{1} << (length - 1);
-  for (const char* q = cur; run.lines < max && end - q >= 64; q += length) {
-    if ((blocks::charBits64(q, '\n') & within) != last || !plainByte(q[col - 1])) break;
-    ++run.lines;
-    run.next = q + length;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i lastIndex = _mm256_set1_epi8(static_cast<char>(length - 1));
+  const __m256i before0 = _mm256_cmpgt_epi8(lastIndex, byteIndex(0));
+  const __m256i before1 = _mm256_cmpgt_epi8(lastIndex, byteIndex(32));
+  // The lines whose first 64 bytes lie before end, at most max of them.
+  const std::size_t fit = static_cast<std::size_t>(end - cur - 64) / length + 1;
+  const int most = static_cast<int>(std::min(fit, static_cast<std::size_t>(max)));
+  const char* q = cur;
+  int n = 0;
+  for (; n < most; ++n, q += length) {
+    const __m256i early =
+        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(blocks::load(q), lf), before0),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(blocks::load(q + 32), lf), before1));
+    if (!_mm256_testz_si256(early, early) || q[length - 1] != '\n' || !plainByte(q[col - 1])) {
+      break;
+    }
   }
-  return run;
+  return {q, n};
 }
 
 // Runs of lines of one length by strides, as long as they are long runs;
