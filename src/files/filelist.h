@@ -11,15 +11,26 @@
 namespace files {
 
 // A table of file names: nCol columns by nRow rows of fixed-length entries.
+// The entries of a row are made when the row is first written: the run's
+// table has room for a thousand files of 255 characters, and making all of
+// them cost a campaign of a dozen files a tenth of its time in page faults.
 struct FileTable {
   int nCol = 0;
   int nRow = 0;
   std::size_t len = 32;
-  std::vector<std::string> cell;
 
   void resize(int cols, int rows, std::size_t entryLen);  // all entries blank
-  std::string& at(int col, int row);                      // 1-based
+  // Makes the entries of the first rows now, so that a failure to allocate
+  // them shows here rather than at some later write.
+  void makeRows(int rows);
+  std::string& at(int col, int row);  // 1-based; makes the rows up to row
   const std::string& at(int col, int row) const;
+
+ private:
+  std::size_t index(int col, int row) const;
+
+  std::vector<std::string> cell_;  // the rows made so far, row by row
+  std::string blank_;              // what the rows not made yet hold
 };
 
 // Fills the caller's table (sized nCol x maxFil with the caller's entry length).

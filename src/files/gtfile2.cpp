@@ -24,7 +24,11 @@ void GTFILE2(std::string_view keyWord, int nCol, int& nFil, FileTable& filnam) {
 
   // The table gets a row per value even when the list turns out to be empty.
   const std::size_t len = filnam.len == 0 ? 32 : filnam.len;
-  ALCERR(allocStatus([&] { filnam.resize(nCol, nFil, len); }), "filnam", {nCol, nFil}, "GTFILE2");
+  ALCERR(allocStatus([&] {
+           filnam.resize(nCol, nFil, len);
+           filnam.makeRows(nFil);
+         }),
+         "filnam", {nCol, nFil}, "GTFILE2");
   std::vector<std::string> ext;
   std::vector<std::string> path;
   const std::size_t cols = static_cast<std::size_t>(std::max(nCol, 0));

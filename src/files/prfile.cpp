@@ -54,7 +54,11 @@ void PRFILE(std::string_view keyWord, std::string_view title, int nCol, const Pr
   if (opt.nFil && opt.filnam) {
     nFil = *opt.nFil;
     const FileTable& given = *opt.filnam;
-    ALCERR(allocStatus([&] { list.resize(nCol, nFil, kEntry); }), "filnam", {nCol, nFil}, "PRFILE");
+    ALCERR(allocStatus([&] {
+             list.resize(nCol, nFil, kEntry);
+             list.makeRows(nFil);
+           }),
+           "filnam", {nCol, nFil}, "PRFILE");
     for (int j = 1; j <= nFil && j <= given.nRow; ++j) {
       for (int i = 1; i <= nCol && i <= given.nCol; ++i)
         list.at(i, j) = fit(given.at(i, j), kEntry);

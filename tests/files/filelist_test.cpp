@@ -1,7 +1,9 @@
 #include "files/filelist.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files_fixture.h"
@@ -59,6 +61,29 @@ TEST(Lensig, IgnoresTrailingBlanksAndNuls) {
   EXPECT_EQ(files::LENSIG(""), 0);
   EXPECT_EQ(files::LENSIG(std::string(" \0 \0", 4)), 0);
   EXPECT_EQ(files::LENSIG(std::string("AB\0 C \0", 7)), 5);
+}
+
+// Rows are made when first written; the ones not written yet must read as
+// blank entries of the table's length, and a new shape forgets what was
+// written before.
+TEST(FileTable, RowsNotWrittenReadBlankAndResizeForgetsWrittenOnes) {
+  files::FileTable table;
+  table.resize(2, 1000, 255);
+  table.at(2, 3) = fit("C.OBS", 255);
+  const files::FileTable& view = table;
+  EXPECT_EQ(view.at(2, 3), fit("C.OBS", 255));
+  for (const auto& [col, row] : {std::pair{1, 1}, {2, 2}, {1, 3}, {1, 4}, {2, 1000}}) {
+    SCOPED_TRACE(testing::Message() << col << "," << row);
+    EXPECT_EQ(view.at(col, row), std::string(255, ' '));
+  }
+  EXPECT_THROW((void)view.at(1, 1001), std::out_of_range);
+  EXPECT_THROW((void)table.at(1, 0), std::out_of_range);
+
+  table.resize(1, 5, 32);
+  EXPECT_EQ(view.at(1, 3), std::string(32, ' '));
+  table.makeRows(99);  // no further than the table's rows
+  EXPECT_EQ(view.at(1, 5), std::string(32, ' '));
+  EXPECT_THROW((void)view.at(1, 6), std::out_of_range);
 }
 
 class GtfileTest : public FilesTest {};
