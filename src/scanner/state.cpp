@@ -1,9 +1,11 @@
 #include "scanner/state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "files/limits.h"
 #include "scanner/satevents.h"
@@ -214,8 +216,15 @@ NamePool& namePool() {
 
 }  // namespace
 
+std::uint32_t& StaNames::slot(std::size_t i) const {
+  // Blocks 0 .. b-1 hold firstBlock * (2^b - 1) numbers.
+  const std::size_t b = static_cast<std::size_t>(std::bit_width(i / firstBlock + 1)) - 1;
+  return blocks_[b][i - firstBlock * ((std::size_t{1} << b) - 1)];
+}
+
 std::string_view StaNames::operator[](std::size_t i) const {
-  return namePool().name(ids_.at(i));
+  if (i >= size_) throw std::out_of_range("station list: no name " + std::to_string(i));
+  return namePool().name(slot(i));
 }
 
 bool StaNames::contains(std::string_view name) const {
@@ -231,12 +240,16 @@ bool StaNames::add(std::string_view name) {
   const std::uint64_t bit = std::uint64_t{1} << (id % 64);
   if ((word & bit) != 0) return false;
   word |= bit;
-  ids_.push_back(id);
+  if (size_ == firstBlock * ((std::size_t{1} << blocks_.size()) - 1)) {
+    blocks_.push_back(
+        std::make_unique_for_overwrite<std::uint32_t[]>(firstBlock << blocks_.size()));
+  }
+  slot(size_++) = id;
   return true;
 }
 
 void StaNames::clear() {
-  ids_.clear();
+  size_ = 0;
   member_.clear();
 }
 

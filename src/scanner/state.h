@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,7 +129,7 @@ extern std::array<int, MAXSAT + 1> nStaSat;  // 1-based
 // FINDSTR answers.
 class StaNames {
  public:
-  std::size_t size() const { return ids_.size(); }
+  std::size_t size() const { return size_; }
   // Name i (0-based).
   std::string_view operator[](std::size_t i) const;
   // Whether the name is in the list, its first 16 characters compared as
@@ -138,10 +139,20 @@ class StaNames {
   // already; true when it was added. The caller keeps the list within
   // MAXSTASAT.
   bool add(std::string_view name);
-  void clear();
+  void clear();  // keeps the blocks for the next run
 
  private:
-  std::vector<std::uint32_t> ids_;     // pool numbers, in the order of adding
+  // The pool numbers, in the order of adding, in blocks that never move:
+  // block b holds firstBlock << b of them. A list that grew by copying into
+  // ever larger arrays touched twice the memory it kept, and on a machine
+  // where a page costs some fifteen microseconds at its first touch, the
+  // lists of a campaign of 4500 stations and 95 satellites took a tenth of
+  // its time in page faults.
+  static constexpr std::size_t firstBlock = 16;
+  std::uint32_t& slot(std::size_t i) const;
+
+  std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+  std::size_t size_ = 0;
   std::vector<std::uint64_t> member_;  // bit n: pool name n is in the list
 };
 // staSat[k]: the station names of satellite k.
