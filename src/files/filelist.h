@@ -13,7 +13,7 @@ namespace files {
 // A table of file names: nCol columns by nRow rows of fixed-length entries.
 // The entries of a row are made when the row is first written: the run's
 // table has room for a thousand files of 255 characters, and making all of
-// them cost a campaign of a dozen files a tenth of its time in page faults.
+// them was 78 of the 205 page faults of a campaign of a dozen files.
 struct FileTable {
   int nCol = 0;
   int nRow = 0;

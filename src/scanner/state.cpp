@@ -216,15 +216,14 @@ NamePool& namePool() {
 
 }  // namespace
 
-std::uint32_t& StaNames::slot(std::size_t i) const {
-  // Blocks 0 .. b-1 hold firstBlock * (2^b - 1) numbers.
-  const std::size_t b = static_cast<std::size_t>(std::bit_width(i / firstBlock + 1)) - 1;
-  return blocks_[b][i - firstBlock * ((std::size_t{1} << b) - 1)];
+std::size_t StaNames::blockOf(std::size_t i) {
+  return static_cast<std::size_t>(std::bit_width(i / firstBlock + 1)) - 1;
 }
 
 std::string_view StaNames::operator[](std::size_t i) const {
   if (i >= size_) throw std::out_of_range("station list: no name " + std::to_string(i));
-  return namePool().name(slot(i));
+  const std::size_t b = blockOf(i);
+  return namePool().name(blocks_[b][i - heldBy(b)]);
 }
 
 bool StaNames::contains(std::string_view name) const {
@@ -240,11 +239,13 @@ bool StaNames::add(std::string_view name) {
   const std::uint64_t bit = std::uint64_t{1} << (id % 64);
   if ((word & bit) != 0) return false;
   word |= bit;
-  if (size_ == firstBlock * ((std::size_t{1} << blocks_.size()) - 1)) {
+  if (size_ == heldBy(blocks_.size())) {
     blocks_.push_back(
         std::make_unique_for_overwrite<std::uint32_t[]>(firstBlock << blocks_.size()));
   }
-  slot(size_++) = id;
+  const std::size_t b = blockOf(size_);
+  blocks_[b][size_ - heldBy(b)] = id;
+  ++size_;
   return true;
 }
 

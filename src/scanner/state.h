@@ -143,13 +143,16 @@ class StaNames {
 
  private:
   // The pool numbers, in the order of adding, in blocks that never move:
-  // block b holds firstBlock << b of them. A list that grew by copying into
-  // ever larger arrays touched twice the memory it kept, and on a machine
-  // where a page costs some fifteen microseconds at its first touch, the
-  // lists of a campaign of 4500 stations and 95 satellites took a tenth of
-  // its time in page faults.
+  // block b holds firstBlock << b of them. Lists that grew by copying into
+  // ever larger arrays touched twice the memory they kept: on a campaign of
+  // 4500 stations and 95 satellites, 507 of the run's 935 page faults, on a
+  // machine where a page costs some fifteen microseconds at its first touch.
   static constexpr std::size_t firstBlock = 16;
-  std::uint32_t& slot(std::size_t i) const;
+  // How many numbers the first b blocks hold, and the block of number i.
+  static constexpr std::size_t heldBy(std::size_t b) {
+    return firstBlock * ((std::size_t{1} << b) - 1);
+  }
+  static std::size_t blockOf(std::size_t i);
 
   std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
   std::size_t size_ = 0;
